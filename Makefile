@@ -1,0 +1,22 @@
+# The two everyday commands: `make run` and `make test`.
+BUILD_DIR ?= build
+GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
+WERROR := $(if $(CI),ON,OFF)
+
+.PHONY: run test deps build demo bench clean
+
+run: build
+	./$(BUILD_DIR)/app/zelk-tool
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_WERROR=$(WERROR)
+	cmake --build $(BUILD_DIR) -j$$(nproc)
+
+clean:
+	rm -rf $(BUILD_DIR)

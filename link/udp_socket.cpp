@@ -1,0 +1,235 @@
+#include "udp_socket.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+#endif
+
+namespace zelk {
+
+namespace {
+
+#ifdef _WIN32
+// Winsock must be started once per process before any socket call.
+struct WinsockSession {
+    WinsockSession() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~WinsockSession() { WSACleanup(); }
+};
+void ensureWinsock() { static WinsockSession session; }
+constexpr std::uintptr_t kInvalid = INVALID_SOCKET;
+#else
+void ensureWinsock() {}
+constexpr int kInvalid = -1;
+#endif
+
+sockaddr_in toSockaddr(const Endpoint& e) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(e.address);
+    a.sin_port = htons(e.port);
+    return a;
+}
+
+} // namespace
+
+std::string Endpoint::addressText() const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (address >> 24) & 0xFFu,
+                  (address >> 16) & 0xFFu, (address >> 8) & 0xFFu, address & 0xFFu);
+    return text;
+}
+
+bool parseEndpoint(const std::string& ip, const std::string& port, Endpoint& out) {
+    unsigned parts[4];
+    int consumed = 0;
+    if (std::sscanf(ip.c_str(), "%3u.%3u.%3u.%3u%n", &parts[0], &parts[1], &parts[2], &parts[3],
+                    &consumed) != 4 ||
+        static_cast<std::size_t>(consumed) != ip.size())
+        return false;
+    for (unsigned p : parts)
+        if (p > 255)
+            return false;
+    for (char c : ip)
+        if (c != '.' && (c < '0' || c > '9'))
+            return false;
+    unsigned long portValue = 0;
+    if (port.empty() || port.size() > 5)
+        return false;
+    for (char c : port) {
+        if (c < '0' || c > '9')
+            return false;
+        portValue = portValue * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (portValue > 65535)
+        return false;
+    out.address = (parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3];
+    out.port = static_cast<std::uint16_t>(portValue);
+    return true;
+}
+
+UdpSocket::~UdpSocket() {
+    if (!isOpen())
+        return;
+#ifdef _WIN32
+    closesocket(static_cast<SOCKET>(handle_));
+#else
+    ::close(handle_);
+#endif
+}
+
+bool UdpSocket::isOpen() const { return handle_ != static_cast<Handle>(kInvalid); }
+
+void UdpSocket::setTimeout(int milliseconds) {
+    timeoutMs_ = milliseconds;
+    if (isOpen())
+        applyOptions();
+}
+
+void UdpSocket::enableBroadcast() {
+    broadcast_ = true;
+    if (isOpen())
+        applyOptions();
+}
+
+bool UdpSocket::open() {
+    ensureWinsock();
+#ifdef _WIN32
+    SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET)
+        return false;
+    handle_ = static_cast<Handle>(s);
+#else
+    int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (s < 0)
+        return false;
+    handle_ = s;
+#endif
+    applyOptions();
+    return true;
+}
+
+void UdpSocket::applyOptions() {
+#ifdef _WIN32
+    DWORD ms = static_cast<DWORD>(timeoutMs_);
+    setsockopt(static_cast<SOCKET>(handle_), SOL_SOCKET, SO_RCVTIMEO,
+               reinterpret_cast<const char*>(&ms), sizeof ms);
+    setsockopt(static_cast<SOCKET>(handle_), SOL_SOCKET, SO_SNDTIMEO,
+               reinterpret_cast<const char*>(&ms), sizeof ms);
+    BOOL on = broadcast_ ? TRUE : FALSE;
+    setsockopt(static_cast<SOCKET>(handle_), SOL_SOCKET, SO_BROADCAST,
+               reinterpret_cast<const char*>(&on), sizeof on);
+#else
+    timeval tv{};
+    tv.tv_sec = timeoutMs_ / 1000;
+    tv.tv_usec = (timeoutMs_ % 1000) * 1000;
+    setsockopt(handle_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(handle_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    int on = broadcast_ ? 1 : 0;
+    setsockopt(handle_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+#endif
+}
+
+bool UdpSocket::setRemote(const std::string& ip, const std::string& port) {
+    if (!isOpen() && !open())
+        return false;
+    Endpoint e;
+    if (!parseEndpoint(ip, port, e))
+        return false;
+    remote_ = e;
+    return true;
+}
+
+int UdpSocket::send(const void* data, std::size_t length) {
+    if (!isOpen() || remote_.address == 0)
+        return -1;
+    const sockaddr_in to = toSockaddr(remote_);
+#ifdef _WIN32
+    int n = ::sendto(static_cast<SOCKET>(handle_), static_cast<const char*>(data),
+                     static_cast<int>(length), 0, reinterpret_cast<const sockaddr*>(&to),
+                     sizeof to);
+    return n == SOCKET_ERROR ? -1 : n;
+#else
+    ssize_t n;
+    do {
+        n = ::sendto(handle_, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
+                     sizeof to);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? -1 : static_cast<int>(n);
+#endif
+}
+
+int UdpSocket::receive(void* buffer, std::size_t capacity) {
+    if (!isOpen())
+        return -1;
+    // One byte more than the caller's capacity tells a longer datagram apart from one
+    // that fits exactly; Winsock reports such a datagram as WSAEMSGSIZE instead.
+    std::array<char, 1024> small;
+    std::vector<char> large;
+    char* scratchData = small.data();
+    std::size_t scratchSize = capacity + 1;
+    if (scratchSize > small.size()) {
+        large.resize(scratchSize);
+        scratchData = large.data();
+    }
+    sockaddr_in from{};
+#ifdef _WIN32
+    int fromLength = sizeof from;
+    int n = ::recvfrom(static_cast<SOCKET>(handle_), scratchData,
+                       static_cast<int>(scratchSize), 0, reinterpret_cast<sockaddr*>(&from),
+                       &fromLength);
+    if (n == SOCKET_ERROR) {
+        if (WSAGetLastError() == WSAEMSGSIZE) {
+            remote_ = {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+        }
+        return -1;
+    }
+#else
+    socklen_t fromLength = sizeof from;
+    ssize_t n;
+    do {
+        n = ::recvfrom(handle_, scratchData, scratchSize, 0,
+                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return -1;
+#endif
+    remote_ = {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+    if (static_cast<std::size_t>(n) > capacity)
+        return -1;
+    std::copy(scratchData, scratchData + n, static_cast<char*>(buffer));
+    return static_cast<int>(n);
+}
+
+std::uint16_t UdpSocket::localPort() const {
+    if (!isOpen())
+        return 0;
+    sockaddr_in local{};
+#ifdef _WIN32
+    int length = sizeof local;
+    if (getsockname(static_cast<SOCKET>(handle_), reinterpret_cast<sockaddr*>(&local), &length) !=
+        0)
+        return 0;
+#else
+    socklen_t length = sizeof local;
+    if (getsockname(handle_, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return 0;
+#endif
+    return ntohs(local.sin_port);
+}
+
+} // namespace zelk
