@@ -20,3 +20,11 @@ build: deps
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# A search and uploads against simulated devices in a private network namespace.
+demo: build
+	scripts/demo.sh $(BUILD_DIR)
+
+# Benchmarks print their figures.
+bench: build
+	scripts/bench.sh $(BUILD_DIR)
