@@ -1,0 +1,57 @@
+// What the firmware command does between the file dialog and the upload: the stale image
+// is deleted, a HEX or ELF file is converted by avr-objcopy into "firmware.bin" in the
+// work folder (on the calling thread, with no time-out), and the file to upload is opened.
+#pragma once
+
+#include "upload_stream.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zelk {
+
+// The status line text after a failed conversion.
+inline constexpr const char* kConversionFailedStatus = "Ошибка преобразования файла";
+
+// Why a conversion failed: a non-zero exit code, a crash, or exit code 0 without
+// "firmware.bin".
+struct ConversionFailure {
+    int exitCode = 0;
+    bool crashed = false;
+    bool outputMissing = false;
+    std::string errorOutput; // what the converter wrote to its error output
+    // The body of the error box: the exit code (or the crash, or the missing file) and the
+    // converter's error output.
+    std::string messageText() const;
+};
+
+// Either the stream to upload or a conversion failure.
+struct PreparedFirmware {
+    std::unique_ptr<UploadStream> stream;
+    std::optional<ConversionFailure> failure;
+};
+
+class FirmwarePreparation {
+public:
+    // applicationFolder ends with a separator; workFolder holds "firmware.bin".
+    FirmwarePreparation(std::string applicationFolder, std::string workFolder);
+
+    // Before the dialog: deletes a "firmware.bin" left by an earlier command.
+    void deleteStaleImage() const;
+
+    // After the dialog: converts a ".hex" or ".elf" file and opens "firmware.bin", or opens
+    // any other file unchanged. Throws std::runtime_error naming the command line and the
+    // system's error text when the converter cannot be started, and naming the path when
+    // the file to upload cannot be opened.
+    PreparedFirmware prepare(const std::string& chosenPath) const;
+
+    // The converter that prepare() runs.
+    std::string converterProgram() const;
+
+private:
+    std::string applicationFolder_;
+    std::string workFolder_;
+};
+
+} // namespace zelk
