@@ -14,7 +14,7 @@
 
 class TDiscoverThread : public QThread {
     Q_OBJECT
-public:
+  public:
     using AddressLister = std::function<std::vector<std::string>()>;
 
     // Runs on the user-interface thread; the worker is not started. Message
@@ -26,17 +26,24 @@ public:
 
     void Terminate() { requestInterruption(); }
 
-    // Replaces the local address list (tests; the command-line search).
+    // Replaces the local address list (tests; the command-line search). Call it before
+    // the worker starts.
     void setAddressLister(AddressLister lister) { lister_ = std::move(lister); }
 
-protected:
-    void run() override { Execute(); }
+  protected:
+    // Runs Execute; an exception that escapes it ends the worker with its text in the
+    // status line.
+    void run() override;
     void Execute();
 
-private:
+  private:
     std::unique_ptr<zelk::UdpSocket> Socket;
     zelk::DeviceListSink* Devices;
     zelk::ProgressSink* Progress;
     zelk::StatusLine* Status;
     AddressLister lister_;
+    // What the worker thread calls: queued to the user-interface thread.
+    zelk::QueuedProgress QueuedProgress;
+    zelk::QueuedStatus QueuedStatus;
+    zelk::QueuedDevices QueuedDevices;
 };

@@ -14,7 +14,7 @@
 
 class TReadThread : public QThread {
     Q_OBJECT
-public:
+  public:
     // Runs on the user-interface thread; the worker is not started. Sets the progress
     // maximum to 100 and the message "Обмен данными"; the socket gets 500 ms. The worker
     // frees itself after it has ended. The stream's ownership passes to the worker.
@@ -25,8 +25,10 @@ public:
     // Sets the termination request flag.
     void Terminate() { requestInterruption(); }
 
-protected:
-    void run() override { Execute(); }
+  protected:
+    // Runs Execute; an exception that escapes it ends the worker with its text in the
+    // status line.
+    void run() override;
     virtual void Execute() = 0;
 
     std::unique_ptr<zelk::UdpSocket> Socket;
@@ -39,15 +41,17 @@ protected:
     // What the worker thread calls: queued to the user-interface thread.
     zelk::QueuedProgress QueuedProgress;
     zelk::QueuedStatus QueuedStatus;
+    // The user's regional decimal separator, read on the user-interface thread.
+    std::string DecimalSeparator;
 };
 
 class TWriteThread : public TReadThread {
     Q_OBJECT
-public:
+  public:
     using TReadThread::TReadThread;
     ~TWriteThread() override;
 
-protected:
+  protected:
     // The block upload of the whole stream.
     void Execute() override;
 };

@@ -1,0 +1,45 @@
+#include "TDiscoverThread.h"
+
+#include "discovery.h"
+#include "local_addresses.h"
+
+#include <exception>
+
+namespace {
+constexpr int kInitialMaximum = 10;
+} // namespace
+
+TDiscoverThread::TDiscoverThread(zelk::ProgressSink* progress, zelk::DeviceListSink* devices,
+                                 zelk::StatusLine* status)
+    : Socket(std::make_unique<zelk::UdpSocket>()), Devices(devices), Progress(progress),
+      Status(status), lister_(zelk::localIPv4Addresses),
+      QueuedProgress(*progress, zelk::HandOff(this)), QueuedStatus(*status, zelk::HandOff(this)),
+      QueuedDevices(*devices, zelk::HandOff(this)) {
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    Progress->SetMessage("Поиск устройств...");
+    Socket->enableBroadcast();
+    Socket->setTimeout(zelk::kDiscoveryTimeoutMs);
+    Progress->SetMax(kInitialMaximum);
+}
+
+TDiscoverThread::~TDiscoverThread() {
+    Socket.reset();
+}
+
+void TDiscoverThread::run() {
+    // No exception may leave the thread. The search has blanked the status line already;
+    // the error's text then says why it ended.
+    try {
+        Execute();
+    } catch (const std::exception& e) {
+        QueuedStatus.ShowStatus(e.what());
+    } catch (...) {
+        QueuedStatus.ShowStatus("Поиск прерван ошибкой");
+    }
+}
+
+void TDiscoverThread::Execute() {
+    const std::vector<std::string> addresses = lister_();
+    zelk::runDiscovery(*Socket, addresses, QueuedProgress, QueuedStatus, QueuedDevices,
+                       [this] { return isInterruptionRequested(); });
+}

@@ -1,0 +1,56 @@
+#include "TReadThread.h"
+
+#include "block_upload.h"
+#include "protocol.h"
+
+#include <QLocale>
+#include <exception>
+
+namespace {
+constexpr int kConstructorTimeoutMs = 500;
+constexpr int kInitialMaximum = 100;
+} // namespace
+
+TReadThread::TReadThread(const std::string& hostIp, std::unique_ptr<zelk::UploadStream> stream,
+                         std::uint16_t command, zelk::ProgressSink* progress,
+                         zelk::StatusLine* status)
+    : Socket(std::make_unique<zelk::UdpSocket>()), Stream(std::move(stream)), Progress(progress),
+      Command(command), HostIP(hostIp), Status(status),
+      QueuedProgress(*progress, zelk::HandOff(this)), QueuedStatus(*status, zelk::HandOff(this)),
+      DecimalSeparator(QLocale::system().decimalPoint().toStdString()) {
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    Progress->SetMax(kInitialMaximum);
+    Progress->SetMessage("Обмен данными");
+    Socket->setTimeout(kConstructorTimeoutMs);
+}
+
+TReadThread::~TReadThread() {
+    Socket.reset();
+}
+
+void TReadThread::run() {
+    // No exception may leave the thread; its text is the outcome the user sees.
+    try {
+        Execute();
+    } catch (const std::exception& e) {
+        QueuedStatus.ShowStatus(e.what());
+    } catch (...) {
+        QueuedStatus.ShowStatus("Ошибка передачи данных");
+    }
+}
+
+TWriteThread::~TWriteThread() {
+    Stream.reset();
+}
+
+void TWriteThread::Execute() {
+    if (!Stream) {
+        QueuedStatus.ShowStatus("Ошибка чтения данных");
+        return;
+    }
+    zelk::UploadOptions options;
+    options.stopRequested = [this] { return isInterruptionRequested(); };
+    options.decimalSeparator = DecimalSeparator;
+    zelk::uploadBlocks(*Socket, *Stream, Command, HostIP, Sequence, QueuedProgress, QueuedStatus,
+                       options);
+}

@@ -1,0 +1,140 @@
+#include "block_upload.h"
+
+#include "block_crc.h"
+#include "exchange.h"
+#include "protocol.h"
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+namespace zelk {
+
+std::uint64_t steadyMilliseconds() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::string sentCountText(std::uint64_t sent, std::uint64_t total) {
+    return std::to_string(sent) + " из " + std::to_string(total);
+}
+
+std::string uploadSummaryText(std::uint64_t sizeBytes, std::uint64_t elapsedMs,
+                              const std::string& decimalSeparator) {
+    const std::uint64_t seconds = elapsedMs / 1000;
+    char time[48];
+    std::snprintf(time, sizeof time, "%02llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60));
+    const double span = seconds > 0 ? static_cast<double>(seconds)
+                                    : static_cast<double>(elapsedMs > 0 ? elapsedMs : 1) / 1000.0;
+    const double rate = static_cast<double>(sizeBytes) / 1024.0 / span;
+    // to_chars ignores the C locale, which a Qt program sets from the user's environment.
+    char number[64];
+    const auto end =
+        std::to_chars(number, number + sizeof number, rate, std::chars_format::fixed, 2).ptr;
+    std::string rateText(number, end);
+    const auto point = rateText.find('.');
+    if (point != std::string::npos)
+        rateText.replace(point, 1, decimalSeparator);
+    return "Выполнено за " + std::string(time) + " (" + rateText + " kB/s)";
+}
+
+std::string tooLargeText(std::uint64_t sizeBytes) {
+    return "Слишком большой объем данных: " + std::to_string(sizeBytes) +
+           " байт, допустимо не более " + std::to_string(kMaxUploadSize);
+}
+
+namespace {
+
+enum class Wait { Acknowledged, ErrorReply, Lost };
+
+// Up to four receives for one block; the block is never sent again.
+Wait awaitAck(UdpSocket& socket, std::uint32_t device, std::uint16_t command,
+              std::uint16_t sequence, StatusLine& status) {
+    for (int attempt = 0; attempt < kAckAttempts; ++attempt) {
+        std::array<std::uint8_t, proto::kAckSize> reply{};
+        const int n = receiveFromDevice(socket, device, reply.data(), reply.size());
+        const proto::AckJudgement judged = proto::judgeAck(command, sequence, reply.data(), n);
+        if (judged.verdict == proto::AckVerdict::Acknowledged)
+            return Wait::Acknowledged;
+        if (judged.verdict == proto::AckVerdict::ErrorReply) {
+            // Codes without a text end the upload and leave the last count standing.
+            const std::string text = proto::errorReplyText(judged.errorCode);
+            if (!text.empty())
+                status.ShowStatus(text);
+            return Wait::ErrorReply;
+        }
+    }
+    return Wait::Lost;
+}
+
+} // namespace
+
+UploadOutcome uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_t command,
+                           const std::string& hostIp, std::uint16_t& sequence,
+                           ProgressSink& progress, StatusLine& status,
+                           const UploadOptions& options) {
+    const std::uint64_t total = stream.size();
+    const std::uint64_t blocks = (total + proto::kBlockPayload - 1) / proto::kBlockPayload;
+    if (blocks > kMaxUploadBlocks) {
+        status.ShowStatus(tooLargeText(total));
+        return UploadOutcome::TooLarge;
+    }
+    // Only the full blocks count; a final partial block steps past the maximum.
+    progress.SetMax(static_cast<int>(total / proto::kBlockPayload));
+    socket.setTimeout(kUploadTimeoutMs);
+    const std::uint64_t start = options.clock();
+    // An address the socket cannot take leaves it without destination: the first send
+    // fails and says so.
+    socket.setRemote(hostIp, proto::kDevicePortText);
+    const std::uint32_t device = socket.remote().address;
+
+    std::uint64_t sent = 0;
+    bool first = true;
+    std::array<std::uint8_t, proto::kBlockPayload> payload{};
+    std::array<std::uint8_t, proto::kMaxDatagram> datagram{};
+    while (stream.position() < total) {
+        if (options.stopRequested())
+            return UploadOutcome::Stopped;
+        std::optional<std::uint16_t> crc;
+        if (first) {
+            progress.SetMessage("Подсчет контрольной суммы...");
+            crc = blockCrc(stream);
+        }
+        progress.SetMessage("Передача данных");
+        const std::size_t n = stream.read(payload.data(), payload.size());
+        if (n == 0) {
+            // A stream that ends before its size would otherwise never leave this loop.
+            status.ShowStatus("Ошибка чтения данных");
+            return UploadOutcome::ReadFailed;
+        }
+        const std::size_t length =
+            proto::encodeBlock(datagram.data(), command, sequence, crc, payload.data(), n);
+        const int written = socket.send(datagram.data(), length);
+        if (written < 0 || static_cast<std::size_t>(written) != length) {
+            status.ShowStatus("Ошибка передачи данных");
+            return UploadOutcome::SendFailed;
+        }
+        switch (awaitAck(socket, device, command, sequence, status)) {
+        case Wait::Acknowledged:
+            break;
+        case Wait::ErrorReply:
+            return UploadOutcome::ErrorReply;
+        case Wait::Lost:
+            status.ShowStatus("Соединение потеряно");
+            return UploadOutcome::ConnectionLost;
+        }
+        progress.StepPosition();
+        sent += n;
+        status.ShowStatus(sentCountText(sent, total));
+        ++sequence;
+        first = false;
+    }
+    status.ShowStatus(uploadSummaryText(total, options.clock() - start, options.decimalSeparator));
+    return UploadOutcome::Done;
+}
+
+} // namespace zelk

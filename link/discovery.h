@@ -1,0 +1,34 @@
+// The search without threads: one probe to the broadcast address of each local address,
+// ten listening turns each on one socket, a device record per accepted Announce reply.
+#pragma once
+
+#include "sinks.h"
+#include "udp_socket.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zelk {
+
+inline constexpr int kTurnsPerAddress = 10;
+inline constexpr int kDiscoveryTimeoutMs = 500;
+// The one address that is never probed.
+inline constexpr const char* kSkippedAddress = "127.0.0.1";
+
+// The text up to and including the last ".", then "255" ("192.168.1.37" gives
+// "192.168.1.255": every network is searched as if its mask were 255.255.255.0);
+// "255.255.255.255" for a text without any ".".
+std::string broadcastAddress(const std::string& address);
+
+// "Поиск в сети 192.168.1.255..."
+std::string searchStatusText(const std::string& broadcast);
+
+// Runs the whole search over the given address list. The socket is expected to have
+// broadcast enabled and its 500 ms time-out. stopRequested is asked at the start of every
+// turn. The status line is blank when this returns or throws.
+void runDiscovery(UdpSocket& socket, const std::vector<std::string>& addresses,
+                  ProgressSink& progress, StatusLine& status, DeviceListSink& devices,
+                  const std::function<bool()>& stopRequested);
+
+} // namespace zelk

@@ -1,0 +1,54 @@
+#include "handoff.h"
+
+#include "u_ZelkInfo.h"
+
+#include <QMetaObject>
+#include <utility>
+
+namespace zelk {
+
+void HandOff::post(std::function<void()> call) const {
+    // Queued calls to one thread run in the order posted, and before the worker's queued
+    // finished() that comes after them.
+    QMetaObject::invokeMethod(ui_, std::move(call), Qt::QueuedConnection);
+}
+
+void QueuedProgress::SetMax(int maximum) {
+    position_ = 0;
+    handOff_.post([&target = target_, maximum] { target.SetMax(maximum); });
+}
+
+void QueuedProgress::StepPosition() {
+    ++position_;
+    handOff_.post([&target = target_] { target.StepPosition(); });
+}
+
+void QueuedProgress::SetPosition(int position) {
+    position_ = position;
+    handOff_.post([&target = target_, position] { target.SetPosition(position); });
+}
+
+void QueuedProgress::SetMessage(const std::string& text) {
+    handOff_.post([&target = target_, text] { target.SetMessage(text); });
+}
+
+void QueuedProgress::AdvancePosition(int delta) {
+    position_ += delta;
+    // Read and set on the user-interface thread as one step, so that the window's own
+    // position is the one advanced.
+    handOff_.post([&target = target_, delta] { target.AdvancePosition(delta); });
+}
+
+void QueuedStatus::ShowStatus(const std::string& text) {
+    handOff_.post([&target = target_, text] { target.ShowStatus(text); });
+}
+
+void QueuedDevices::AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) {
+    // std::function needs a copyable call; the shared holder still frees the record when
+    // the call is dropped without running.
+    auto holder = std::make_shared<std::unique_ptr<TZelkWebInfo>>(std::move(record));
+    handOff_.post(
+        [&target = target_, text, holder] { target.AppendDevice(text, std::move(*holder)); });
+}
+
+} // namespace zelk
