@@ -10,7 +10,7 @@
 
 class TFSUploadThread : public TWriteThread {
     Q_OBJECT
-public:
+  public:
     // Runs on the user-interface thread; the worker is not started. The stream already
     // holds the image's magic and must be a zelk::MemoryStream. Sets the progress message
     // "Подготовка файлов...".
@@ -19,12 +19,12 @@ public:
                     const std::string& baseFolder, const std::string& extensionList,
                     std::int32_t sizeThreshold, bool reduceHtml);
 
-protected:
+  protected:
     // Builds the image (folder walk and terminator); when the build fails nothing is sent
     // and the status line names the cause. Otherwise runs the inherited upload.
     void Execute() override;
 
-private:
+  private:
     std::string BaseFolder;
     std::string ExtensionList;
     bool ReduceHtml;

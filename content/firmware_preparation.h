@@ -14,13 +14,15 @@ namespace zelk {
 // The status line text after a failed conversion.
 inline constexpr const char* kConversionFailedStatus = "Ошибка преобразования файла";
 
-// Why a conversion failed: a non-zero exit code, a crash, or exit code 0 without
-// "firmware.bin".
+// Why a conversion failed: a non-zero exit code, a crash, exit code 0 without
+// "firmware.bin", or an old "firmware.bin" that could not be deleted (the converter is then
+// not run, so that an old image is never taken for the new one).
 struct ConversionFailure {
     int exitCode = 0;
     bool crashed = false;
     bool outputMissing = false;
-    std::string errorOutput; // what the converter wrote to its error output
+    std::string staleImageError; // why the old image could not be deleted
+    std::string errorOutput;     // what the converter wrote to its error output
     // The body of the error box: the exit code (or the crash, or the missing file) and the
     // converter's error output.
     std::string messageText() const;
@@ -33,7 +35,7 @@ struct PreparedFirmware {
 };
 
 class FirmwarePreparation {
-public:
+  public:
     // applicationFolder ends with a separator; workFolder holds "firmware.bin".
     FirmwarePreparation(std::string applicationFolder, std::string workFolder);
 
@@ -49,7 +51,7 @@ public:
     // The converter that prepare() runs.
     std::string converterProgram() const;
 
-private:
+  private:
     std::string applicationFolder_;
     std::string workFolder_;
 };

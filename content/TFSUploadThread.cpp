@@ -1,0 +1,35 @@
+#include "TFSUploadThread.h"
+
+#include "fs_image_builder.h"
+#include "protocol.h"
+
+TFSUploadThread::TFSUploadThread(const std::string& hostIp,
+                                 std::unique_ptr<zelk::UploadStream> stream,
+                                 zelk::ProgressSink* progress, zelk::StatusLine* status,
+                                 const std::string& baseFolder, const std::string& extensionList,
+                                 std::int32_t sizeThreshold, bool reduceHtml)
+    : TWriteThread(hostIp, std::move(stream), zelk::proto::kCmdFileSystem, progress, status),
+      BaseFolder(baseFolder), ExtensionList(extensionList), ReduceHtml(reduceHtml),
+      SizeThreshold(sizeThreshold) {
+    Progress->SetMessage("Подготовка файлов...");
+}
+
+void TFSUploadThread::Execute() {
+    auto* image = dynamic_cast<zelk::MemoryStream*>(Stream.get());
+    if (!image) {
+        QueuedStatus.ShowStatus("Образ файловой системы строится только в памяти");
+        return;
+    }
+    zelk::FsUploadOptions options;
+    options.extensionList = ExtensionList;
+    options.sizeThreshold = SizeThreshold;
+    options.reduceHtml = ReduceHtml;
+    zelk::FsImageBuilder builder(BaseFolder, options, QueuedProgress);
+    // Nothing of a failed build is sent; the status line says what stopped it.
+    if (const auto failure = builder.build(*image)) {
+        QueuedStatus.ShowStatus(*failure);
+        return;
+    }
+    QueuedProgress.SetMessage("Передача данных");
+    TWriteThread::Execute();
+}

@@ -1,0 +1,120 @@
+#include "firmware_files.h"
+
+#include "source_file.h"
+#include "utf8_path.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace zelk::firmware {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool isSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+// folder and name with one separator between them.
+std::string joined(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && isSeparator(folder.back()))
+        return folder + name;
+    return folder + "/" + name;
+}
+
+} // namespace
+
+std::string applicationFolderOf(const std::string& executablePath) {
+    for (std::size_t i = executablePath.size(); i > 0; --i) {
+        if (isSeparator(executablePath[i - 1]))
+            return executablePath.substr(0, i);
+    }
+    return {};
+}
+
+std::string workFolderIn(const std::string& homeFolder) {
+    return joined(homeFolder, kWorkFolderName);
+}
+
+void makeWorkFolder(const std::string& workFolder) {
+    std::error_code ignored;
+    fs::create_directory(pathFromUtf8(workFolder), ignored);
+}
+
+std::string convertedImagePath(const std::string& workFolder) {
+    return joined(workFolder, kConvertedImageName);
+}
+
+void deleteStaleImage(const std::string& workFolder) {
+    std::error_code ignored;
+    fs::remove(pathFromUtf8(convertedImagePath(workFolder)), ignored);
+}
+
+std::string inputFormatOf(const std::string& path) {
+    if (endsWith(path, ".hex"))
+        return kHexFormat;
+    if (endsWith(path, ".elf"))
+        return kElfFormat;
+    return {};
+}
+
+std::string converterFileName() {
+#ifdef _WIN32
+    return std::string(kConverterBaseName) + ".exe";
+#else
+    return kConverterBaseName;
+#endif
+}
+
+std::string chooseConverter(const std::string& applicationFolder,
+                            const std::optional<std::string>& onPath) {
+    const std::string own = joined(applicationFolder, converterFileName());
+    std::error_code ec;
+    if (fs::is_regular_file(pathFromUtf8(own), ec))
+        return own;
+#ifndef _WIN32
+    if (onPath && !onPath->empty())
+        return *onPath;
+#else
+    (void)onPath;
+#endif
+    return own;
+}
+
+std::vector<std::string> converterArguments(const std::string& inputFormat,
+                                            const std::string& sourcePath,
+                                            const std::string& outputPath) {
+    return {"-I", inputFormat, "-O", "binary", sourcePath, outputPath};
+}
+
+std::string commandLineText(const std::string& program, const std::vector<std::string>& args) {
+    auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+    std::string line = quoted(program);
+    for (const std::string& arg : args) {
+        const bool isPath = arg.find_first_of("/\\ ") != std::string::npos;
+        line += " " + (isPath ? quoted(arg) : arg);
+    }
+    return line;
+}
+
+std::unique_ptr<UploadStream> openUploadStream(const std::string& path) {
+    // A FIFO or device would block the opening or never end; only plain files are sent.
+    std::error_code ec;
+    const fs::file_status status = fs::status(pathFromUtf8(path), ec);
+    if (!ec && fs::exists(status) && !fs::is_regular_file(status))
+        throw std::runtime_error("Не удается открыть файл \"" + path + "\": " + kNotRegularFile);
+    return std::make_unique<FileStream>(path);
+}
+
+} // namespace zelk::firmware

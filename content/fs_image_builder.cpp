@@ -1,0 +1,187 @@
+#include "fs_image_builder.h"
+
+#include "block_upload.h"
+#include "fs_entry_header.h"
+#include "fs_storage_rule.h"
+#include "gzip_member.h"
+#include "html_reducer.h"
+#include "source_file.h"
+#include "utf8_path.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace zelk {
+
+namespace fs = std::filesystem;
+using namespace fsimage;
+
+namespace {
+
+std::string quoted(const fs::path& path) {
+    return "\"" + utf8Of(path) + "\"";
+}
+
+std::string openFailedText(const fs::path& path, const std::string& reason) {
+    return "Не удается открыть файл " + quoted(path) + ": " + reason;
+}
+
+std::string readFailedText(const fs::path& path, const std::string& reason) {
+    return "Не удается прочитать файл " + quoted(path) + ": " + reason;
+}
+
+std::string folderFailedText(const fs::path& path, const std::string& reason) {
+    return "Не удается прочитать папку " + quoted(path) + ": " + reason;
+}
+
+std::string pathTooLongText(const std::string& imagePath) {
+    return "Слишком длинный путь (более " + std::to_string(kMaxPathBytes) + " байт): " + imagePath;
+}
+
+std::string tooLargeImageText(const fs::path& path) {
+    return "Слишком большой объем данных: образ более " + std::to_string(kMaxUploadSize) +
+           " байт (файл " + quoted(path) + ")";
+}
+
+// The largest file one entry's 32-bit size and one deflate call can take.
+constexpr std::uint64_t kMaxFileBytes = 0xFFFFFFFFu;
+
+constexpr const char* kOutOfMemoryText = "Недостаточно памяти для образа файловой системы";
+
+// a is b or lies below it; both are canonical.
+bool isWithin(const fs::path& a, const fs::path& b) {
+    auto [bIt, aIt] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+    return bIt == b.end();
+}
+
+} // namespace
+
+FsImageBuilder::FsImageBuilder(const std::string& baseFolder, FsUploadOptions options,
+                               ProgressSink& progress)
+    : base_(pathFromUtf8(baseFolder)), options_(std::move(options)), progress_(progress) {}
+
+std::optional<std::string> FsImageBuilder::build(MemoryStream& image) {
+    image_ = &image;
+    failure_.clear();
+    try {
+        std::error_code ec;
+        realBase_ = fs::canonical(base_, ec);
+        if (ec)
+            return folderFailedText(base_, ec.message());
+        image.seek(image.size());
+        if (!walkFolder("/", base_, realBase_))
+            return failure_;
+        const EntryHeader terminator{};
+        image.write(terminator.data(), terminator.size());
+        image.seek(0);
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemoryText;
+    } catch (const std::length_error&) {
+        return kOutOfMemoryText;
+    }
+}
+
+bool FsImageBuilder::fail(std::string text) {
+    failure_ = std::move(text);
+    return false;
+}
+
+bool FsImageBuilder::fitsUploadLimit(std::uint64_t extra) const {
+    // The terminator still has to follow.
+    return image_->size() + extra + kHeaderSize <= kMaxUploadSize;
+}
+
+bool FsImageBuilder::mayFollow(const fs::path& target, const fs::path& realFolder) const {
+    return !isWithin(target, realBase_) && !isWithin(realFolder, target);
+}
+
+bool FsImageBuilder::walkFolder(const std::string& imagePath, const fs::path& localFolder,
+                                const fs::path& realFolder) {
+    if (!fitsNameField(imagePath))
+        return fail(pathTooLongText(imagePath));
+    if (!fitsUploadLimit(kHeaderSize))
+        return fail(tooLargeImageText(localFolder));
+    const EntryHeader header = encodeHeader(imagePath, 0, kFolder);
+    image_->write(header.data(), header.size());
+
+    const FolderListing listing = listFolder(localFolder);
+    if (!listing.ok)
+        return fail(folderFailedText(localFolder, listing.reason));
+    for (const FolderItem& item : listing.items) {
+        progress_.StepPosition();
+        const std::string path = childPath(imagePath, item.name);
+        switch (item.kind) {
+        case FolderItem::Kind::Folder:
+            if (!walkFolder(path, item.path, realFolder / item.path.filename()))
+                return false;
+            break;
+        case FolderItem::Kind::FolderLink: {
+            std::error_code ec;
+            const fs::path target = fs::canonical(item.path, ec);
+            if (ec)
+                return fail(folderFailedText(item.path, ec.message()));
+            if (mayFollow(target, realFolder) && !walkFolder(path, item.path, target))
+                return false;
+            break;
+        }
+        case FolderItem::Kind::Special:
+            return fail(readFailedText(item.path, kNotRegularFile));
+        case FolderItem::Kind::File:
+            if (!storeFile(path, item))
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+bool FsImageBuilder::storeFile(const std::string& imagePath, const FolderItem& item) {
+    const Storage storage = chooseStorage(item.name, item.size, options_);
+    const std::string name = storage == Storage::Compressed ? imagePath + kGzipSuffix : imagePath;
+    if (!fitsNameField(name))
+        return fail(pathTooLongText(name));
+
+    SourceFile file(item.path);
+    if (!file.isOpen())
+        return fail(openFailedText(item.path, file.reason()));
+    const std::uint64_t size = file.size();
+    // Stored unchanged the file's size is known to the byte; reduced or compressed it can
+    // only shrink or grow a little, which the check after storing catches.
+    const std::uint64_t known = storage == Storage::Unchanged ? size : 0;
+    if (!fitsUploadLimit(kHeaderSize + known) || size > kMaxFileBytes)
+        return fail(tooLargeImageText(item.path));
+
+    MemoryStream& image = *image_;
+    const std::size_t headerOffset = static_cast<std::size_t>(image.size());
+    const EntryHeader header = encodeHeader(name, 0, kFile);
+    image.write(header.data(), header.size());
+    const std::size_t dataOffset = headerOffset + kHeaderSize;
+    const auto n = static_cast<std::size_t>(size);
+
+    if (storage == Storage::Unchanged) {
+        image.resize(dataOffset + n);
+        if (!file.readExactly(image.bytes().data() + dataOffset, n))
+            return fail(readFailedText(item.path, file.reason()));
+        image.seek(dataOffset + n);
+    } else {
+        // The file's own copy: the reducer and the compressor read it whole.
+        std::vector<std::uint8_t> content(n);
+        if (!file.readExactly(content.data(), n))
+            return fail(readFailedText(item.path, file.reason()));
+        if (storage == Storage::ReducedHtml) {
+            html::Reducer().feed(content, image);
+        } else if (!gzip::appendMember(content, image, gzip::kBestLevelIndex)) {
+            return fail("Ошибка сжатия файла " + quoted(item.path));
+        }
+    }
+    patchSize(image, headerOffset, image.size() - dataOffset);
+    if (!fitsUploadLimit(0))
+        return fail(tooLargeImageText(item.path));
+    return true;
+}
+
+} // namespace zelk

@@ -1,0 +1,49 @@
+// Builds the file-system image of a folder: the folder walk from "/" and the terminator,
+// appended to an image that already holds the magic. The whole image stays in memory.
+#pragma once
+
+#include "folder_listing.h"
+#include "fs_options.h"
+#include "sinks.h"
+#include "upload_stream.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelk {
+
+class FsImageBuilder {
+  public:
+    // baseFolder is UTF-8; progress gets one step per listed item.
+    FsImageBuilder(const std::string& baseFolder, FsUploadOptions options, ProgressSink& progress);
+
+    // Appends the entries and the terminator at the end of the image and leaves the
+    // position at 0. Returns nothing when the image is complete, otherwise the status text
+    // that names the file or path and the reason; the image of a failed build must not be
+    // sent. A file that cannot be read, a FIFO or device, a failed gzip member, a path over
+    // 64 bytes and an image over the upload limit all stop the build.
+    std::optional<std::string> build(MemoryStream& image);
+
+  private:
+    bool walkFolder(const std::string& imagePath, const std::filesystem::path& localFolder,
+                    const std::filesystem::path& realFolder);
+    bool storeFile(const std::string& imagePath, const FolderItem& item);
+    // Whether a folder link may be followed: not when it leads into the walked tree, nor
+    // to a folder that holds the one being walked (an endless descent).
+    bool mayFollow(const std::filesystem::path& target,
+                   const std::filesystem::path& realFolder) const;
+    bool fitsUploadLimit(std::uint64_t extra) const;
+    bool fail(std::string text);
+
+    std::filesystem::path base_;
+    std::filesystem::path realBase_;
+    FsUploadOptions options_;
+    ProgressSink& progress_;
+    MemoryStream* image_ = nullptr;
+    std::string failure_;
+};
+
+} // namespace zelk
