@@ -1,0 +1,156 @@
+#include "address_text.h"
+
+#include <algorithm>
+
+namespace zelk {
+
+namespace {
+
+constexpr std::size_t kMaxIPv4TextLength = 15;
+constexpr int kMaxGroupDigits = 3;
+constexpr int kMaxAddressGroup = 254;
+constexpr int kMaxMaskGroup = 255;
+constexpr std::size_t kMacGroupDigits = 2;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void blanksToZeros(std::string& text) {
+    std::replace(text.begin(), text.end(), kMaskBlank, '0');
+}
+
+} // namespace
+
+bool CheckIPv4Text(std::string text) {
+    blanksToZeros(text);
+    if (text.empty() || text.size() > kMaxIPv4TextLength || text.front() == '.')
+        return false;
+    int dots = 0;
+    int groupValue = 0;
+    int groupDigits = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            // The character after a dot must be a digit: no trailing dot, no "..".
+            if (i + 1 == text.size() || !isDigit(text[i + 1]))
+                return false;
+            ++dots;
+            groupValue = 0;
+            groupDigits = 0;
+        } else if (isDigit(c)) {
+            groupValue = groupValue * 10 + (c - '0');
+            ++groupDigits;
+            if (groupValue > 255 || groupDigits > kMaxGroupDigits)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return dots >= 3;
+}
+
+bool ParseIPv4(std::string text, bool maskMode, proto::IPv4& bytes) {
+    if (!CheckIPv4Text(text))
+        return false;
+    blanksToZeros(text);
+    const int limit = maskMode ? kMaxMaskGroup : kMaxAddressGroup;
+    proto::IPv4 parsed{};
+    std::size_t stored = 0;
+    int groupValue = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '.') {
+            // A fifth group has no byte to go to.
+            if (groupValue > limit || stored == parsed.size())
+                return false;
+            parsed[stored++] = static_cast<std::uint8_t>(groupValue);
+            groupValue = 0;
+        } else {
+            groupValue = groupValue * 10 + (text[i] - '0');
+        }
+    }
+    if (stored != parsed.size())
+        return false;
+    bytes = parsed;
+    return true;
+}
+
+bool ParseMAC(std::string text, proto::Mac& bytes) {
+    blanksToZeros(text);
+    proto::Mac parsed{};
+    std::size_t stored = 0;
+    std::string group;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ':') {
+            if (stored == parsed.size() || group.size() > kMacGroupDigits)
+                return false;
+            // An unfilled position counts as "0" where it stands.
+            group.resize(kMacGroupDigits, '0');
+            const int high = hexValue(group[0]);
+            const int low = hexValue(group[1]);
+            if (high < 0 || low < 0)
+                return false;
+            parsed[stored++] = static_cast<std::uint8_t>(high * 16 + low);
+            group.clear();
+        } else {
+            group += text[i];
+        }
+    }
+    if (stored != parsed.size())
+        return false;
+    if (std::all_of(parsed.begin(), parsed.end(), [](std::uint8_t b) { return b == 0; }))
+        return false;
+    bytes = parsed;
+    return true;
+}
+
+std::string FormatMAC(const proto::Mac& bytes) {
+    return proto::formatMac(bytes);
+}
+
+std::string FormatIPv4(const proto::IPv4& bytes) {
+    return proto::formatIPv4(bytes);
+}
+
+std::string AlignIPv4Groups(std::string_view maskedText) {
+    std::string aligned;
+    aligned.reserve(maskedText.size());
+    std::size_t groupStart = 0;
+    while (groupStart <= maskedText.size()) {
+        std::size_t groupEnd = maskedText.find('.', groupStart);
+        if (groupEnd == std::string_view::npos)
+            groupEnd = maskedText.size();
+        const std::string_view group = maskedText.substr(groupStart, groupEnd - groupStart);
+        const auto blanks =
+            static_cast<std::size_t>(std::count(group.begin(), group.end(), kMaskBlank));
+        aligned.append(blanks, kMaskBlank);
+        for (char c : group)
+            if (c != kMaskBlank)
+                aligned += c;
+        if (groupEnd == maskedText.size())
+            break;
+        aligned += '.';
+        groupStart = groupEnd + 1;
+    }
+    return aligned;
+}
+
+bool DeviceNameTakesTypedChar(std::string_view utf8Name) {
+    return utf8Name.size() < kDeviceNameTypingLimit;
+}
+
+bool DeviceNameFits(std::string_view utf8Name) {
+    return utf8Name.size() <= proto::kNetNameSize;
+}
+
+} // namespace zelk

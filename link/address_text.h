@@ -1,0 +1,52 @@
+// The texts of the network settings: dotted IPv4 addresses, MAC addresses and the device
+// name, checked and parsed the way the masked fields of the settings window hold them.
+// Plain C++, no Qt: the window, the command-line tool and the fuzzers share these routines.
+#pragma once
+
+#include "protocol.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zelk {
+
+// An unfilled position of a masked field. The parsers read it as the digit "0".
+inline constexpr char kMaskBlank = ' ';
+
+// Is the text a well-formed dotted address: digits and dots only, at most 15 characters,
+// no leading or trailing dot, no two dots in a row, no group above 255 or longer than
+// three digits, at least three dots. Blanks count as "0".
+bool CheckIPv4Text(std::string text);
+
+// Parses a dotted address into four bytes, first group first. A group may be at most 255
+// in mask mode and at most 254 in address mode; the text must hold exactly four groups.
+// Blanks count as "0". On failure bytes is left as it was.
+bool ParseIPv4(std::string text, bool maskMode, proto::IPv4& bytes);
+
+// Parses six ":"-separated groups of up to two hexadecimal digits (either case) into six
+// bytes, first group first. A blank counts as "0" where it stands, so "A " is 0xA0. Fails
+// for any other character, for another number of groups, and when all six bytes are zero.
+// On failure bytes is left as it was.
+bool ParseMAC(std::string text, proto::Mac& bytes);
+
+// "0A:1B:2C:3D:4E:5F": upper case, two digits per byte.
+std::string FormatMAC(const proto::Mac& bytes);
+// "192.168.1.37": no leading zeros.
+std::string FormatIPv4(const proto::IPv4& bytes);
+
+// The address fields keep their optional digits as leading blanks within each group, so
+// "1  " as typed reads as "  1". Moves every blank of each "."-separated group in front of
+// its characters; other characters keep their order.
+std::string AlignIPv4Groups(std::string_view maskedText);
+
+// The device name, as UTF-8 bytes. The name field of the device holds 17 bytes; typing
+// stops at 16 so that a name typed in full still ends with its zero byte.
+inline constexpr std::size_t kDeviceNameTypingLimit = 16;
+
+// Whether a further typed character is taken: the name holds fewer than 16 bytes.
+bool DeviceNameTakesTypedChar(std::string_view utf8Name);
+// Whether the name fits the device's 17-byte name field.
+bool DeviceNameFits(std::string_view utf8Name);
+
+} // namespace zelk

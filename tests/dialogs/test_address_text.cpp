@@ -1,0 +1,188 @@
+// The text routines of the network settings: what the masked fields may hold and what
+// bytes each text gives.
+#include "address_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using zelk::proto::IPv4;
+using zelk::proto::Mac;
+
+struct CheckCase {
+    std::string text;
+    bool valid;
+};
+std::ostream& operator<<(std::ostream& os, const CheckCase& c) {
+    return os << '"' << c.text << "\" -> " << c.valid;
+}
+
+class CheckIPv4TextTable : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckIPv4TextTable, JudgesTheText) {
+    EXPECT_EQ(zelk::CheckIPv4Text(GetParam().text), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CheckIPv4TextTable,
+    testing::Values(CheckCase{"192.168.1.37", true}, CheckCase{"0.0.0.0", true},
+                    CheckCase{"255.255.255.255", true}, CheckCase{"   .   .   .   ", true},
+                    CheckCase{"  1.  2.  3.  4", true}, CheckCase{"001.002.003.004", true},
+                    CheckCase{"", false}, CheckCase{"1.2.3", false}, CheckCase{"1.2.3.", false},
+                    CheckCase{"1.2..3", false}, CheckCase{"1.2.3.4.", false},
+                    CheckCase{".1.2.3", false}, CheckCase{"256.1.1.1", false},
+                    CheckCase{"1.1.1.300", false}, CheckCase{"0001.1.1.1", false},
+                    CheckCase{"1.2.3.4a", false}, CheckCase{"1.2.3.-4", false},
+                    CheckCase{"1,2.3.4", false}, CheckCase{"100.100.100.1000", false},
+                    CheckCase{"111.111.111.111.1", false},
+                    // More than three dots is still well-formed; the parse refuses it.
+                    CheckCase{"1.2.3.4.5", true}));
+
+struct IPv4Case {
+    std::string text;
+    bool maskMode;
+    std::optional<IPv4> bytes; // nullopt: the parse fails
+};
+std::ostream& operator<<(std::ostream& os, const IPv4Case& c) {
+    return os << '"' << c.text << "\" mask=" << c.maskMode;
+}
+
+class ParseIPv4Table : public testing::TestWithParam<IPv4Case> {};
+
+TEST_P(ParseIPv4Table, GivesTheBytesOrFailsLeavingThemAlone) {
+    const IPv4Case& c = GetParam();
+    const IPv4 before{9, 9, 9, 9};
+    IPv4 bytes = before;
+    const bool ok = zelk::ParseIPv4(c.text, c.maskMode, bytes);
+    ASSERT_EQ(ok, c.bytes.has_value());
+    EXPECT_EQ(bytes, ok ? *c.bytes : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseIPv4Table,
+    testing::Values(IPv4Case{"192.168.1.37", false, IPv4{192, 168, 1, 37}},
+                    // A blank field reads as 0.0.0.0 in either mode.
+                    IPv4Case{"   .   .   .   ", false, IPv4{0, 0, 0, 0}},
+                    IPv4Case{"   .   .   .   ", true, IPv4{0, 0, 0, 0}},
+                    // Groups padded with blanks or zeros alike.
+                    IPv4Case{"192.168.  1. 37", false, IPv4{192, 168, 1, 37}},
+                    IPv4Case{"192.168.001.037", false, IPv4{192, 168, 1, 37}},
+                    IPv4Case{" 10.0.0.  1", false, IPv4{10, 0, 0, 1}},
+                    IPv4Case{"254.254.254.254", false, IPv4{254, 254, 254, 254}},
+                    // 255 is a mask value, never an address value.
+                    IPv4Case{"192.168.1.255", false, std::nullopt},
+                    IPv4Case{"255.255.255.0", false, std::nullopt},
+                    IPv4Case{"255.255.255.0", true, IPv4{255, 255, 255, 0}},
+                    IPv4Case{"255.255.255.255", true, IPv4{255, 255, 255, 255}},
+                    IPv4Case{"256.255.255.0", true, std::nullopt},
+                    IPv4Case{"1.2.3", false, std::nullopt}, IPv4Case{"1.2.3.", true, std::nullopt},
+                    IPv4Case{"1..2.3", true, std::nullopt},
+                    IPv4Case{"0001.2.3.4", true, std::nullopt},
+                    IPv4Case{"1.2.3.4.5", true, std::nullopt}, IPv4Case{"", true, std::nullopt}));
+
+struct MacCase {
+    std::string text;
+    std::optional<Mac> bytes;
+};
+std::ostream& operator<<(std::ostream& os, const MacCase& c) {
+    return os << '"' << c.text << '"';
+}
+
+class ParseMACTable : public testing::TestWithParam<MacCase> {};
+
+TEST_P(ParseMACTable, GivesTheBytesOrFailsLeavingThemAlone) {
+    const MacCase& c = GetParam();
+    const Mac before{7, 7, 7, 7, 7, 7};
+    Mac bytes = before;
+    const bool ok = zelk::ParseMAC(c.text, bytes);
+    ASSERT_EQ(ok, c.bytes.has_value());
+    EXPECT_EQ(bytes, ok ? *c.bytes : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseMACTable,
+    testing::Values(MacCase{"0A:1B:2C:3D:4E:5F", Mac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}},
+                    // Lower case gives the same bytes as upper case.
+                    MacCase{"0a:1b:2c:3d:4e:5f", Mac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}},
+                    MacCase{"aB:Cd:eF:00:00:01", Mac{0xAB, 0xCD, 0xEF, 0, 0, 1}},
+                    // An unfilled position counts as "0" where it stands.
+                    MacCase{"A :  :  :  :  :  ", Mac{0xA0, 0, 0, 0, 0, 0}},
+                    MacCase{" A:  :  :  :  :  ", Mac{0x0A, 0, 0, 0, 0, 0}},
+                    MacCase{"0A:00:00:00:00:00", Mac{0x0A, 0, 0, 0, 0, 0}},
+                    MacCase{"  :  :  :  :  : 1", Mac{0, 0, 0, 0, 0, 1}},
+                    // All six bytes zero is no MAC.
+                    MacCase{"  :  :  :  :  :  ", std::nullopt},
+                    MacCase{"00:00:00:00:00:00", std::nullopt}, MacCase{"", std::nullopt},
+                    // Letters beyond F, other group counts and over-long groups.
+                    MacCase{"GG:00:00:00:00:01", std::nullopt},
+                    MacCase{"01:02:03:04:05", std::nullopt},
+                    MacCase{"01:02:03:04:05:06:07", std::nullopt},
+                    MacCase{"001:02:03:04:05:06", std::nullopt},
+                    MacCase{"01-02-03-04-05-06", std::nullopt}));
+
+TEST(FormatMAC, UpperCaseTwoDigitsPerByte) {
+    EXPECT_EQ(zelk::FormatMAC(Mac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}), "0A:1B:2C:3D:4E:5F");
+    EXPECT_EQ(zelk::FormatMAC(Mac{0, 0, 0, 0, 0, 0xFF}), "00:00:00:00:00:FF");
+}
+
+TEST(FormatIPv4, NoLeadingZeros) {
+    EXPECT_EQ(zelk::FormatIPv4(IPv4{192, 168, 1, 7}), "192.168.1.7");
+    EXPECT_EQ(zelk::FormatIPv4(IPv4{0, 0, 0, 0}), "0.0.0.0");
+    EXPECT_EQ(zelk::FormatIPv4(IPv4{255, 255, 255, 255}), "255.255.255.255");
+}
+
+TEST(FormatMAC, ParsesBackToTheSameBytes) {
+    const Mac mac{0xDE, 0xAD, 0x00, 0x0B, 0xEE, 0xF0};
+    Mac back{};
+    ASSERT_TRUE(zelk::ParseMAC(zelk::FormatMAC(mac), back));
+    EXPECT_EQ(back, mac);
+}
+
+struct AlignCase {
+    std::string masked;
+    std::string aligned;
+};
+std::ostream& operator<<(std::ostream& os, const AlignCase& c) {
+    return os << '"' << c.masked << '"';
+}
+
+class AlignIPv4GroupsTable : public testing::TestWithParam<AlignCase> {};
+
+TEST_P(AlignIPv4GroupsTable, MovesBlanksInFrontOfEachGroup) {
+    EXPECT_EQ(zelk::AlignIPv4Groups(GetParam().masked), GetParam().aligned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, AlignIPv4GroupsTable,
+                         testing::Values(AlignCase{"192.168.1  .0  ", "192.168.  1.  0"},
+                                         AlignCase{"   .   .   .   ", "   .   .   .   "},
+                                         AlignCase{"1 2.3  . 4 .5", " 12.  3.  4.5"},
+                                         AlignCase{"...", "..."}, AlignCase{"", ""}));
+
+TEST(AlignIPv4Groups, AddressAsTheFieldHoldsItParsesToTheTypedValue) {
+    // Digits typed or set into a group stand at its left, blanks after them.
+    IPv4 bytes{};
+    ASSERT_TRUE(zelk::ParseIPv4(zelk::AlignIPv4Groups("10 .0  .1  .200"), false, bytes));
+    EXPECT_EQ(bytes, (IPv4{10, 0, 1, 200}));
+}
+
+TEST(DeviceName, TypingStopsAtSixteenBytesWithCyrillicCountingTwo) {
+    EXPECT_TRUE(zelk::DeviceNameTakesTypedChar(""));
+    EXPECT_TRUE(zelk::DeviceNameTakesTypedChar(std::string(15, 'a')));
+    EXPECT_FALSE(zelk::DeviceNameTakesTypedChar(std::string(16, 'a')));
+    EXPECT_TRUE(zelk::DeviceNameTakesTypedChar("ДатчикА"));   // 13 bytes
+    EXPECT_FALSE(zelk::DeviceNameTakesTypedChar("Датчик№1")); // 12 + 3 + 1 = 16 bytes
+    EXPECT_FALSE(zelk::DeviceNameTakesTypedChar("ЖЖЖЖЖЖЖЖ")); // 8 letters, 16 bytes
+}
+
+TEST(DeviceName, FitsItsSeventeenByteField) {
+    EXPECT_TRUE(zelk::DeviceNameFits(std::string(17, 'a')));
+    EXPECT_FALSE(zelk::DeviceNameFits(std::string(18, 'a')));
+    EXPECT_TRUE(zelk::DeviceNameFits("ЖЖЖЖЖЖЖЖa"));  // 17 bytes
+    EXPECT_FALSE(zelk::DeviceNameFits("ЖЖЖЖЖЖЖЖЖ")); // 18 bytes
+}
+
+} // namespace
