@@ -18,6 +18,20 @@ std::string searchStatusText(const std::string& broadcast) {
     return "Поиск в сети " + broadcast + "...";
 }
 
+bool takeAnnounce(const proto::AnnounceBytes& reply, int length, const std::string& sender,
+                  DeviceListSink& devices, RecordReading reading) {
+    if (!proto::isAnnounce(reply.data(), length))
+        return false;
+    const std::string mac = proto::formatMac(proto::decodeAnnounce(reply).mac);
+    // Building the record reads the device's startup configuration on its own socket.
+    auto record =
+        reading == RecordReading::WithStartupConfig
+            ? std::make_unique<TZelkWebInfo>(reply, sender)
+            : std::make_unique<TZelkWebInfo>(reply, sender, proto::StartupConfig{}, false);
+    devices.AppendDevice(mac, std::move(record));
+    return true;
+}
+
 namespace {
 
 // Ten turns for one probed address; false when the search was stopped.
@@ -29,12 +43,7 @@ bool listen(UdpSocket& socket, ProgressSink& progress, DeviceListSink& devices,
             return false;
         proto::AnnounceBytes reply{};
         const int n = socket.receive(reply.data(), reply.size());
-        if (!proto::isAnnounce(reply.data(), n))
-            continue;
-        const std::string mac = proto::formatMac(proto::decodeAnnounce(reply).mac);
-        // Building the record reads the device's startup configuration on its own socket.
-        auto record = std::make_unique<TZelkWebInfo>(reply, socket.senderAddress());
-        devices.AppendDevice(mac, std::move(record));
+        takeAnnounce(reply, n, socket.senderAddress(), devices, RecordReading::WithStartupConfig);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // ten listening turns each on one socket, a device record per accepted Announce reply.
 #pragma once
 
+#include "protocol.h"
 #include "sinks.h"
 #include "udp_socket.h"
 
@@ -23,6 +24,16 @@ std::string broadcastAddress(const std::string& address);
 
 // "Поиск в сети 192.168.1.255..."
 std::string searchStatusText(const std::string& broadcast);
+
+// How the record of a found device is made: the window's search reads the device's startup
+// configuration (command 5) at once; the command-line search lists the reply alone and
+// leaves the configuration all zero.
+enum class RecordReading { WithStartupConfig, AnnounceOnly };
+
+// One received datagram: when it is an Announce reply (exactly 22 bytes with the magic), its
+// MAC text and a record with the sender's address go to the device list. False otherwise.
+bool takeAnnounce(const proto::AnnounceBytes& reply, int length, const std::string& sender,
+                  DeviceListSink& devices, RecordReading reading);
 
 // Runs the whole search over the given address list. The socket is expected to have
 // broadcast enabled and its 500 ms time-out. stopRequested is asked at the start of every
