@@ -203,6 +203,14 @@ std::string formatMac(const Mac& m) {
     return text;
 }
 
+std::string formatLibraryVersion(std::uint16_t version) {
+    if (version == 0)
+        return "---";
+    char text[8];
+    std::snprintf(text, sizeof text, "%u.%02u", version / 100u, version % 100u);
+    return text;
+}
+
 std::string formatIPv4(const IPv4& a) {
     char text[16];
     std::snprintf(text, sizeof text, "%d.%d.%d.%d", a[0], a[1], a[2], a[3]);

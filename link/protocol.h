@@ -186,6 +186,9 @@ std::string errorReplyText(std::uint16_t code);
 
 // "0A:1B:2C:3D:4E:5F"
 std::string formatMac(const Mac& mac);
+// The library version of an Announce reply: "---" for 0 (no version), otherwise major and
+// minor with two minor digits: 105 gives "1.05", 65535 "655.35".
+std::string formatLibraryVersion(std::uint16_t version);
 // "192.168.1.37"
 std::string formatIPv4(const IPv4& a);
 
