@@ -1,0 +1,25 @@
+// The simulator's log: one line per event, flushed at once so that readers see it.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace zelk::sim {
+
+class SimLog {
+  public:
+    // To stderr.
+    SimLog() = default;
+    // To a file, made new. Throws std::runtime_error when it cannot be opened.
+    explicit SimLog(const std::string& path);
+    ~SimLog();
+    SimLog(const SimLog&) = delete;
+    SimLog& operator=(const SimLog&) = delete;
+
+    void line(const std::string& text);
+
+  private:
+    std::FILE* file_ = nullptr; // owned; nullptr: stderr
+};
+
+} // namespace zelk::sim
