@@ -181,6 +181,8 @@ bool FsImageBuilder::storeFile(const std::string& imagePath, const FolderItem& i
     patchSize(image, headerOffset, image.size() - dataOffset);
     if (!fitsUploadLimit(0))
         return fail(tooLargeImageText(item.path));
+    if (fileObserver_)
+        fileObserver_({name, size, image.size() - dataOffset, storage});
     return true;
 }
 

@@ -4,16 +4,26 @@
 
 #include "folder_listing.h"
 #include "fs_options.h"
+#include "fs_storage_rule.h"
 #include "sinks.h"
 #include "upload_stream.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zelk {
+
+// One file as the image holds it, for a report of the build.
+struct StoredFile {
+    std::string imagePath;      // the entry's name, ".gz!" included
+    std::uint64_t originalSize; // the file's size
+    std::uint64_t storedSize;   // the entry's data size
+    fsimage::Storage storage;
+};
 
 class FsImageBuilder {
   public:
@@ -26,6 +36,11 @@ class FsImageBuilder {
     // sent. A file that cannot be read, a FIFO or device, a failed gzip member, a path over
     // 64 bytes and an image over the upload limit all stop the build.
     std::optional<std::string> build(MemoryStream& image);
+
+    // Told of every file stored, in image order (the command-line tool lists them).
+    void setFileObserver(std::function<void(const StoredFile&)> observer) {
+        fileObserver_ = std::move(observer);
+    }
 
   private:
     bool walkFolder(const std::string& imagePath, const std::filesystem::path& localFolder,
@@ -44,6 +59,7 @@ class FsImageBuilder {
     ProgressSink& progress_;
     MemoryStream* image_ = nullptr;
     std::string failure_;
+    std::function<void(const StoredFile&)> fileObserver_;
 };
 
 } // namespace zelk
