@@ -6,8 +6,14 @@
 #include <vector>
 
 #ifdef _WIN32
+// winsock2.h first: the other Winsock headers build on it.
 #include <winsock2.h>
+
+#include <mswsock.h>
 #include <ws2tcpip.h>
+#ifndef SIO_UDP_CONNRESET
+#define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
+#endif
 #else
 #include <arpa/inet.h>
 #include <cerrno>
@@ -113,6 +119,12 @@ bool UdpSocket::open() {
     if (s == INVALID_SOCKET)
         return false;
     handle_ = static_cast<Handle>(s);
+    // Windows would end the next receive at once with WSAECONNRESET after an ICMP
+    // port-unreachable for an earlier send; a receive must wait its time-out instead.
+    BOOL reportReset = FALSE;
+    DWORD returned = 0;
+    WSAIoctl(s, SIO_UDP_CONNRESET, &reportReset, sizeof reportReset, nullptr, 0, &returned, nullptr,
+             nullptr);
 #else
     int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (s < 0)
