@@ -5,24 +5,46 @@
 namespace zelk {
 
 namespace {
-// One table entry per byte value: the eight bit steps done at once.
-constexpr std::array<std::uint16_t, 256> makeTable() {
-    std::array<std::uint16_t, 256> table{};
+// kTables[0][v]: the eight bit steps of one byte value at once. kTables[k][v]: the same byte
+// followed by k zero bytes, so that sixteen bytes are taken per step. The CRC is linear and
+// its 16 bits are shifted out after two bytes, so the lookups of a step simply combine.
+constexpr std::size_t kSlices = 16;
+using Tables = std::array<std::array<std::uint16_t, 256>, kSlices>;
+
+constexpr Tables makeTables() {
+    Tables tables{};
     for (unsigned value = 0; value < 256; ++value) {
         std::uint16_t crc = static_cast<std::uint16_t>(value);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x24CA)
                             : static_cast<std::uint16_t>(crc >> 1);
-        table[value] = crc;
+        tables[0][value] = crc;
     }
-    return table;
+    for (std::size_t k = 1; k < kSlices; ++k)
+        for (unsigned value = 0; value < 256; ++value) {
+            const std::uint16_t previous = tables[k - 1][value];
+            tables[k][value] =
+                static_cast<std::uint16_t>((previous >> 8) ^ tables[0][previous & 0xFF]);
+        }
+    return tables;
 }
-constexpr auto kTable = makeTable();
+constexpr Tables kTables = makeTables();
 } // namespace
 
 std::uint16_t blockCrcUpdate(std::uint16_t crc, const std::uint8_t* data, std::size_t n) {
+    const auto& t = kTables;
+    while (n >= kSlices) {
+        const unsigned low = (crc ^ data[0]) & 0xFFu;
+        const unsigned high = ((crc >> 8) ^ data[1]) & 0xFFu;
+        std::uint16_t next = static_cast<std::uint16_t>(t[kSlices - 1][low] ^ t[kSlices - 2][high]);
+        for (std::size_t i = 2; i < kSlices; ++i)
+            next ^= t[kSlices - 1 - i][data[i]];
+        crc = next;
+        data += kSlices;
+        n -= kSlices;
+    }
     for (std::size_t i = 0; i < n; ++i)
-        crc = static_cast<std::uint16_t>((crc >> 8) ^ kTable[(crc ^ data[i]) & 0xFF]);
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ t[0][(crc ^ data[i]) & 0xFF]);
     return crc;
 }
 
