@@ -11,8 +11,8 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string expanded(std::string text, const std::string& root, const std::string& outside) {
-    for (const auto& [key, value] : {std::pair{std::string("{root}"), root},
-                                     std::pair{std::string("{outside}"), outside}}) {
+    for (const auto& [key, value] :
+         {std::pair{std::string("{root}"), root}, std::pair{std::string("{outside}"), outside}}) {
         for (std::size_t at; (at = text.find(key)) != std::string::npos;)
             text.replace(at, key.size(), value);
     }
@@ -26,7 +26,8 @@ void makeTree(const std::string& root, const std::string& outside,
     fs::create_directories(outside);
     for (const TreeNode& node : nodes) {
         const std::string path = expanded(node.path, root, outside);
-        const fs::path target = node.path.starts_with("{") ? fs::path(path) : fs::path(root) / node.path;
+        const fs::path target =
+            node.path.starts_with("{") ? fs::path(path) : fs::path(root) / node.path;
         switch (node.kind) {
         case TreeNode::Folder:
             fs::create_directories(target);

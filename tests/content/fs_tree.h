@@ -18,11 +18,15 @@ struct TreeNode {
 inline TreeNode file(std::string path, std::string content) {
     return {std::move(path), TreeNode::File, std::move(content)};
 }
-inline TreeNode folder(std::string path) { return {std::move(path), TreeNode::Folder, {}}; }
+inline TreeNode folder(std::string path) {
+    return {std::move(path), TreeNode::Folder, {}};
+}
 inline TreeNode link(std::string path, std::string target) {
     return {std::move(path), TreeNode::Link, std::move(target)};
 }
-inline TreeNode fifo(std::string path) { return {std::move(path), TreeNode::Fifo, {}}; }
+inline TreeNode fifo(std::string path) {
+    return {std::move(path), TreeNode::Fifo, {}};
+}
 
 // Makes the nodes in order; throws std::runtime_error when one cannot be made.
 void makeTree(const std::string& root, const std::string& outside,

@@ -28,9 +28,9 @@ std::optional<std::vector<ImageEntry>> readImage(const std::vector<std::uint8_t>
         }
         if (at + size > image.size())
             return std::nullopt;
-        entries.push_back({std::string(h, nameEnd), type,
-                           std::vector<std::uint8_t>(image.begin() + at,
-                                                     image.begin() + at + size)});
+        entries.push_back(
+            {std::string(h, nameEnd), type,
+             std::vector<std::uint8_t>(image.begin() + at, image.begin() + at + size)});
         at += size;
     }
 }

@@ -28,16 +28,13 @@ TEST_P(InputFormat, FromTheCaseSensitiveEndOfThePath) {
     EXPECT_EQ(GetParam().format, zelk::firmware::inputFormatOf(GetParam().path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, InputFormat,
-                         ::testing::Values(FormatCase{"/fw/main.hex", "ihex"},
-                                           FormatCase{"/fw/main.elf", "elf32-avr"},
-                                           FormatCase{"/fw/main.bin", ""},
-                                           FormatCase{"/fw/MAIN.HEX", ""},
-                                           FormatCase{"/fw/main.Elf", ""},
-                                           FormatCase{"/old.hex/main.bin", ""},
-                                           FormatCase{"/old.elf/main.hex", "ihex"},
-                                           FormatCase{"/fw/main.hex.bak", ""},
-                                           FormatCase{"/fw/main", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, InputFormat,
+    ::testing::Values(FormatCase{"/fw/main.hex", "ihex"}, FormatCase{"/fw/main.elf", "elf32-avr"},
+                      FormatCase{"/fw/main.bin", ""}, FormatCase{"/fw/MAIN.HEX", ""},
+                      FormatCase{"/fw/main.Elf", ""}, FormatCase{"/old.hex/main.bin", ""},
+                      FormatCase{"/old.elf/main.hex", "ihex"}, FormatCase{"/fw/main.hex.bak", ""},
+                      FormatCase{"/fw/main", ""}));
 
 TEST(FirmwareFolders, ApplicationAndWorkFolder) {
     EXPECT_EQ("/opt/zelk/", zelk::firmware::applicationFolderOf("/opt/zelk/zelk-tool"));
@@ -69,7 +66,8 @@ TEST(FirmwareFolders, StaleImageIsDeletedAndAMissingOneIsNoError) {
 TEST(FirmwareConverter, ExactlySixArguments) {
     const std::vector<std::string> expected = {"-I",     "ihex",       "-O",
                                                "binary", "/a b/x.hex", "/w/firmware.bin"};
-    EXPECT_EQ(expected, zelk::firmware::converterArguments("ihex", "/a b/x.hex", "/w/firmware.bin"));
+    EXPECT_EQ(expected,
+              zelk::firmware::converterArguments("ihex", "/a b/x.hex", "/w/firmware.bin"));
     EXPECT_EQ("\"/app/avr-objcopy\" -I ihex -O binary \"/a b/x.hex\" \"/w/firmware.bin\"",
               zelk::firmware::commandLineText("/app/avr-objcopy", expected));
 }
@@ -227,8 +225,9 @@ struct UnchangedCase {
     const char* folder;
     const char* file;
 };
-void PrintTo(const UnchangedCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const UnchangedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FirmwareUnchanged : public ::testing::TestWithParam<UnchangedCase> {};
 
@@ -265,8 +264,8 @@ TEST(FirmwareErrors, ConverterThatCannotStartNamesTheCommandLine) {
     } catch (const std::runtime_error& e) {
         const std::string text = e.what();
         EXPECT_NE(std::string::npos,
-                  text.find("\"" + place.app + "avr-objcopy\" -I ihex -O binary \"" +
-                            place.files + "/main.hex\" \"" + place.image() + "\""))
+                  text.find("\"" + place.app + "avr-objcopy\" -I ihex -O binary \"" + place.files +
+                            "/main.hex\" \"" + place.image() + "\""))
             << text;
         EXPECT_NE(std::string::npos, text.find("Не удается запустить")) << text;
     }

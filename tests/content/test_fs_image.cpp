@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // A progress sink that counts steps and may act on the file system at a given step, for
 // files that change between the listing and their reading.
 class HookedProgress : public zelk::ProgressSink {
-public:
+  public:
     void SetMax(int) override {}
     void StepPosition() override {
         ++steps;
@@ -78,9 +78,15 @@ struct Want {
     bool gz = false;
     std::size_t dataSize = std::string::npos; // checked when set
 };
-Want dir(std::string name) { return {std::move(name), 2, {}, false}; }
-Want raw(std::string name, std::string data) { return {std::move(name), 1, std::move(data)}; }
-Want gz(std::string name, std::string data) { return {std::move(name), 1, std::move(data), true}; }
+Want dir(std::string name) {
+    return {std::move(name), 2, {}, false};
+}
+Want raw(std::string name, std::string data) {
+    return {std::move(name), 1, std::move(data)};
+}
+Want gz(std::string name, std::string data) {
+    return {std::move(name), 1, std::move(data), true};
+}
 
 struct ImageCase {
     const char* name;
@@ -91,9 +97,13 @@ struct ImageCase {
     int steps = -1;            // -1: one per entry but "/"
 };
 
-void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ImageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-std::string name(std::size_t n, char c = 'n') { return std::string(n, c); }
+std::string name(std::size_t n, char c = 'n') {
+    return std::string(n, c);
+}
 
 class FsImage : public ::testing::TestWithParam<ImageCase> {};
 
@@ -200,15 +210,15 @@ INSTANTIATE_TEST_SUITE_P(
                       s.useSize = false;
                   }),
                   {dir("/"), raw("/a.js", name(600, 'a')), raw("/b.txt", "")}},
-        ImageCase{"hidden_items_and_htaccess",
-                  {file(".htaccess", "Deny from all"), folder(".hidden"),
-                   file(".hidden/x.js", "var x;")},
-                  with([](auto& s) {
-                      s.otherExts = ".htaccess";
-                      s.useSize = false;
-                  }),
-                  {dir("/"), dir("/.hidden"), gz("/.hidden/x.js.gz!", "var x;"),
-                   raw("/.htaccess", "Deny from all")}},
+        ImageCase{
+            "hidden_items_and_htaccess",
+            {file(".htaccess", "Deny from all"), folder(".hidden"), file(".hidden/x.js", "var x;")},
+            with([](auto& s) {
+                s.otherExts = ".htaccess";
+                s.useSize = false;
+            }),
+            {dir("/"), dir("/.hidden"), gz("/.hidden/x.js.gz!", "var x;"),
+             raw("/.htaccess", "Deny from all")}},
         ImageCase{"byte_wise_name_order_files_and_folders_mixed",
                   {file("b", "6"), file("\xC3\xA4.txt", "7"), file("a.txt", "2"), file("B", "3"),
                    folder("a"), file("a/z", "1"), file("_x", "5"), file("Z.txt", "4")},
@@ -263,7 +273,9 @@ struct FailCase {
     std::vector<std::string> textHolds; // "{root}" stands for the base folder
 };
 
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FsImageRefused : public ::testing::TestWithParam<FailCase> {};
 
@@ -283,27 +295,26 @@ TEST_P(FsImageRefused, StopsWithATextNamingTheCause) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FsImageRefused,
-    ::testing::Values(
-        FailCase{"path_of_65_bytes",
-                 {file("a", "1"), file(name(64), "x")},
-                 kNothingChanged,
-                 {"Слишком длинный путь (более 64 байт): /" + name(64)}},
-        FailCase{"gz_suffix_makes_it_too_long",
-                 {file(name(58) + ".js", "x")},
-                 with([](auto& s) { s.useSize = false; }),
-                 {"/" + name(58) + ".js.gz!"}},
-        FailCase{"folder_path_too_long",
-                 {folder(name(40)), folder(name(40) + "/" + name(30))},
-                 kDefaults,
-                 {"/" + name(40) + "/" + name(30)}},
-        FailCase{"link_leading_nowhere",
-                 {file("a", "1"), link("gone", "nowhere")},
-                 kDefaults,
-                 {"Не удается открыть файл \"{root}/gone\""}},
-        FailCase{"fifo_never_opened",
-                 {zelk::test::fifo("pipe")},
-                 kDefaults,
-                 {"\"{root}/pipe\"", "это не обычный файл"}}),
+    ::testing::Values(FailCase{"path_of_65_bytes",
+                               {file("a", "1"), file(name(64), "x")},
+                               kNothingChanged,
+                               {"Слишком длинный путь (более 64 байт): /" + name(64)}},
+                      FailCase{"gz_suffix_makes_it_too_long",
+                               {file(name(58) + ".js", "x")},
+                               with([](auto& s) { s.useSize = false; }),
+                               {"/" + name(58) + ".js.gz!"}},
+                      FailCase{"folder_path_too_long",
+                               {folder(name(40)), folder(name(40) + "/" + name(30))},
+                               kDefaults,
+                               {"/" + name(40) + "/" + name(30)}},
+                      FailCase{"link_leading_nowhere",
+                               {file("a", "1"), link("gone", "nowhere")},
+                               kDefaults,
+                               {"Не удается открыть файл \"{root}/gone\""}},
+                      FailCase{"fifo_never_opened",
+                               {zelk::test::fifo("pipe")},
+                               kDefaults,
+                               {"\"{root}/pipe\"", "это не обычный файл"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FsImageChanges, FileRemovedAfterTheListingStopsTheBuild) {
@@ -315,8 +326,8 @@ TEST(FsImageChanges, FileRemovedAfterTheListingStopsTheBuild) {
             fs::remove(root + "/b.txt");
     });
     ASSERT_TRUE(built.failure.has_value());
-    EXPECT_NE(std::string::npos, built.failure->find("Не удается открыть файл \"" + root +
-                                                     "/b.txt\": "))
+    EXPECT_NE(std::string::npos,
+              built.failure->find("Не удается открыть файл \"" + root + "/b.txt\": "))
         << *built.failure;
 }
 

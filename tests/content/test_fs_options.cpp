@@ -13,8 +13,9 @@ struct OptionsCase {
     std::int32_t threshold;
     bool reduce;
 };
-void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const OptionsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 FsOptionsWindowState with(auto change) {
     FsOptionsWindowState s;
@@ -42,31 +43,27 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"typed_list_trimmed_inner_spaces_stay",
                     with([](auto& s) { s.otherExts = " \t.json; .txt\r\n"; }),
                     ".js;.css;.json; .txt", 512, true},
-        OptionsCase{"typed_with_boxes_off",
-                    with([](auto& s) {
+        OptionsCase{"typed_with_boxes_off", with([](auto& s) {
                         s.js = s.css = false;
                         s.otherExts = ".json";
                     }),
                     ";.json", 512, true},
-        OptionsCase{"use_size_off", with([](auto& s) { s.useSize = false; }), ".js;.css;", 0,
+        OptionsCase{"use_size_off", with([](auto& s) { s.useSize = false; }), ".js;.css;", 0, true},
+        OptionsCase{"size_not_a_number", with([](auto& s) { s.sizeText = "12a"; }), ".js;.css;", 0,
                     true},
-        OptionsCase{"size_not_a_number", with([](auto& s) { s.sizeText = "12a"; }), ".js;.css;",
-                    0, true},
         OptionsCase{"size_empty", with([](auto& s) { s.sizeText = ""; }), ".js;.css;", 0, true},
-        OptionsCase{"size_too_big", with([](auto& s) { s.sizeText = "2147483648"; }),
-                    ".js;.css;", 0, true},
-        OptionsCase{"size_largest", with([](auto& s) { s.sizeText = "2147483647"; }),
-                    ".js;.css;", 2147483647, true},
+        OptionsCase{"size_too_big", with([](auto& s) { s.sizeText = "2147483648"; }), ".js;.css;",
+                    0, true},
+        OptionsCase{"size_largest", with([](auto& s) { s.sizeText = "2147483647"; }), ".js;.css;",
+                    2147483647, true},
         OptionsCase{"size_negative", with([](auto& s) { s.sizeText = "-5"; }), ".js;.css;", -5,
                     true},
-        OptionsCase{"gzip_off_ignores_the_rest",
-                    with([](auto& s) {
+        OptionsCase{"gzip_off_ignores_the_rest", with([](auto& s) {
                         s.gzip = false;
                         s.otherExts = ".json";
                     }),
                     "", 0, true},
-        OptionsCase{"minify_without_gzip",
-                    with([](auto& s) {
+        OptionsCase{"minify_without_gzip", with([](auto& s) {
                         s.gzip = false;
                         s.minify = true;
                     }),

@@ -20,7 +20,7 @@ using zelk::test::file;
 using zelk::test::folder;
 
 class Progress : public zelk::ProgressSink {
-public:
+  public:
     void SetMax(int m) override {
         events.push_back("max " + std::to_string(m));
         position = 0;
@@ -34,7 +34,7 @@ public:
 };
 
 class Status : public zelk::StatusLine {
-public:
+  public:
     void ShowStatus(const std::string& text) override { texts.push_back(text); }
     std::string last() const { return texts.empty() ? "<none>" : texts.back(); }
     std::vector<std::string> texts;
@@ -49,13 +49,13 @@ std::string randomText(std::size_t n, unsigned seed) {
 }
 
 // Runs the worker as the file-system command does and waits for its end.
-void runUpload(const std::string& ip, const std::string& base,
-               const zelk::FsUploadOptions& options, Progress& progress, Status& status) {
+void runUpload(const std::string& ip, const std::string& base, const zelk::FsUploadOptions& options,
+               Progress& progress, Status& status) {
     auto stream = std::make_unique<zelk::MemoryStream>();
     stream->write("\x3A\x26", 2);
     auto* worker =
-        new TFSUploadThread(ip, std::move(stream), &progress, &status, base,
-                            options.extensionList, options.sizeThreshold, options.reduceHtml);
+        new TFSUploadThread(ip, std::move(stream), &progress, &status, base, options.extensionList,
+                            options.sizeThreshold, options.reduceHtml);
     EXPECT_EQ("msg Подготовка файлов...", progress.events.back());
     QPointer<TFSUploadThread> alive(worker);
     QEventLoop loop;
@@ -69,13 +69,13 @@ void runUpload(const std::string& ip, const std::string& base,
 TEST(FsUpload, ImageOfARealFolderArrivesByteForByte) {
     zelk::test::TempDir tmp;
     const std::string base = tmp.file("web");
-    zelk::test::makeTree(
-        base, tmp.file("o"),
-        {file("index.html", "<html>\r\n  <body>  Zelk\r\n</body></html>\r\n"), folder("css"),
-         file("css/site.css", zelk::test::sampleText(6000)), folder("js"),
-         file("js/app.js", zelk::test::sampleText(20000)), file("js/tiny.js", "var a;"),
-         folder("img"), file("img/logo.png", randomText(3000, 3)), folder("empty"),
-         file(".htaccess", "Deny from all\n")});
+    zelk::test::makeTree(base, tmp.file("o"),
+                         {file("index.html", "<html>\r\n  <body>  Zelk\r\n</body></html>\r\n"),
+                          folder("css"), file("css/site.css", zelk::test::sampleText(6000)),
+                          folder("js"), file("js/app.js", zelk::test::sampleText(20000)),
+                          file("js/tiny.js", "var a;"), folder("img"),
+                          file("img/logo.png", randomText(3000, 3)), folder("empty"),
+                          file(".htaccess", "Deny from all\n")});
     const zelk::FsUploadOptions options = zelk::assembleOptions({});
 
     // The image the worker must send, built here the same way.
@@ -94,12 +94,11 @@ TEST(FsUpload, ImageOfARealFolderArrivesByteForByte) {
     EXPECT_EQ(expected.bytes(), sent);
     EXPECT_EQ(1u, sim.countLog("crc=ok end"));
     // Preparation, then the upload's own maximum.
-    const auto transfer = std::find(progress.events.begin(), progress.events.end(),
-                                    "msg Передача данных");
+    const auto transfer =
+        std::find(progress.events.begin(), progress.events.end(), "msg Передача данных");
     ASSERT_NE(progress.events.end(), transfer);
-    EXPECT_NE(progress.events.end(),
-              std::find(transfer, progress.events.end(),
-                        "max " + std::to_string(expected.size() / 512)));
+    EXPECT_NE(progress.events.end(), std::find(transfer, progress.events.end(),
+                                               "max " + std::to_string(expected.size() / 512)));
 
     const auto entries = zelk::test::readImage(sent);
     ASSERT_TRUE(entries.has_value());

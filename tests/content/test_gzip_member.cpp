@@ -20,7 +20,8 @@ Bytes memberOf(const Bytes& input, int levelIndex = zelk::gzip::kBestLevelIndex)
 }
 
 std::uint32_t le32(const Bytes& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 TEST(GzipMember, EmptyInputIsTheTwentyByteMember) {
@@ -47,7 +48,7 @@ TEST(GzipMember, CapacityIsRaisedToWholePagesOf256) {
 
 // A source that ends before its size, as a file cut while read.
 class ShortStream : public zelk::UploadStream {
-public:
+  public:
     std::uint64_t size() const override { return 100; }
     std::uint64_t position() const override { return pos_; }
     void seek(std::uint64_t p) override { pos_ = p; }
@@ -58,7 +59,7 @@ public:
         return count;
     }
 
-private:
+  private:
     std::uint64_t pos_ = 0;
 };
 
@@ -73,8 +74,9 @@ struct RoundTripCase {
     const char* name;
     Bytes input;
 };
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 Bytes randomBytes(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);

@@ -11,8 +11,9 @@ struct ReduceCase {
     std::string input;
     std::string expected;
 };
-void PrintTo(const ReduceCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const ReduceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string reduced(const std::string& input) {
     MemoryStream source(std::vector<std::uint8_t>(input.begin(), input.end()));
@@ -24,23 +25,25 @@ std::string reduced(const std::string& input) {
 
 class HtmlReducer : public ::testing::TestWithParam<ReduceCase> {};
 
-TEST_P(HtmlReducer, ReducesByteByByte) { EXPECT_EQ(GetParam().expected, reduced(GetParam().input)); }
+TEST_P(HtmlReducer, ReducesByteByByte) {
+    EXPECT_EQ(GetParam().expected, reduced(GetParam().input));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HtmlReducer,
-    ::testing::Values(
-        ReduceCase{"crlf_joins_words", "one\r\ntwo", "onetwo"},
-        ReduceCase{"space_run_across_line_break", "one \n  two", "one two"},
-        ReduceCase{"two_tabs_stay", "a\t\tb", "a\t\tb"},
-        ReduceCase{"space_tab_space_stay", "a \t b", "a \t b"},
-        ReduceCase{"leading_space_written", " <p>", " <p>"},
-        ReduceCase{"only_line_breaks_give_nothing", "\r\n\n\r\r\n", ""},
-        ReduceCase{"backspace_dropped_tab_kept", "a\bb\tc", "ab\tc"},
-        ReduceCase{"long_space_run", "a     b  c", "a b c"},
-        ReduceCase{"backspace_keeps_space_run", "a \b b", "a b"},
-        ReduceCase{"utf8_passes", "\xD0\x9F\xD1\x80\xD0\xB8 \r\n \xD0\xB2", "\xD0\x9F\xD1\x80\xD0\xB8 \xD0\xB2"},
-        ReduceCase{"pre_is_not_special", "<pre>a\n  b</pre>", "<pre>a b</pre>"},
-        ReduceCase{"empty", "", ""}),
+    ::testing::Values(ReduceCase{"crlf_joins_words", "one\r\ntwo", "onetwo"},
+                      ReduceCase{"space_run_across_line_break", "one \n  two", "one two"},
+                      ReduceCase{"two_tabs_stay", "a\t\tb", "a\t\tb"},
+                      ReduceCase{"space_tab_space_stay", "a \t b", "a \t b"},
+                      ReduceCase{"leading_space_written", " <p>", " <p>"},
+                      ReduceCase{"only_line_breaks_give_nothing", "\r\n\n\r\r\n", ""},
+                      ReduceCase{"backspace_dropped_tab_kept", "a\bb\tc", "ab\tc"},
+                      ReduceCase{"long_space_run", "a     b  c", "a b c"},
+                      ReduceCase{"backspace_keeps_space_run", "a \b b", "a b"},
+                      ReduceCase{"utf8_passes", "\xD0\x9F\xD1\x80\xD0\xB8 \r\n \xD0\xB2",
+                                 "\xD0\x9F\xD1\x80\xD0\xB8 \xD0\xB2"},
+                      ReduceCase{"pre_is_not_special", "<pre>a\n  b</pre>", "<pre>a b</pre>"},
+                      ReduceCase{"empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HtmlReducerState, SpaceRunSpansPiecesOfOneFile) {
