@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         log = options.logPath.empty() ? std::make_unique<zelk::sim::SimLog>()
                                       : std::make_unique<zelk::sim::SimLog>(options.logPath);
     } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "zelk-sim: --log: %s\n", e.what());
+        std::fprintf(stderr, "zelk-sim: --log: %s\nTry 'zelk-sim --help'.\n", e.what());
         return kExitOptions;
     }
 
