@@ -1,0 +1,82 @@
+#include "argument_parser.h"
+
+#include "usage_error.h"
+
+namespace zelk::cli {
+
+std::optional<std::string> ParsedArguments::value(const std::string& name) const {
+    const auto found = values_.find(name);
+    if (found == values_.end() || found->second.empty())
+        return std::nullopt;
+    return found->second.back();
+}
+
+std::vector<std::string> ParsedArguments::values(const std::string& name) const {
+    const auto found = values_.find(name);
+    return found == values_.end() ? std::vector<std::string>{} : found->second;
+}
+
+namespace {
+
+const OptionSpec* findSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
+    for (const OptionSpec& spec : specs) {
+        if (spec.name == name)
+            return &spec;
+        if (spec.alias != 0 && name.size() == 2 && name[0] == '-' && name[1] == spec.alias)
+            return &spec;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ParsedArguments parseArguments(const std::vector<std::string>& arguments,
+                               const std::vector<OptionSpec>& specs) {
+    ParsedArguments parsed;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        // A lone "-" and negative-looking words are operands; options start with a letter.
+        const bool looksLikeOption =
+            !optionsEnded && argument.size() >= 2 && argument[0] == '-' &&
+            (argument[1] == '-' || (argument[1] >= 'a' && argument[1] <= 'z') ||
+             (argument[1] >= 'A' && argument[1] <= 'Z'));
+        if (!looksLikeOption) {
+            parsed.operands_.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = argument;
+        std::optional<std::string> inlineValue;
+        if (const auto equals = argument.find('=');
+            argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            inlineValue = argument.substr(equals + 1);
+        }
+        const OptionSpec* spec = findSpec(specs, name);
+        if (!spec)
+            throw UsageError("unknown option '" + name + "'");
+        std::vector<std::string>& slot = parsed.values_[spec->name];
+        if (!slot.empty() && !spec->repeatable)
+            throw UsageError("option '" + spec->name + "' given more than once");
+        if (!spec->takesValue) {
+            if (inlineValue)
+                throw UsageError("option '" + spec->name + "' takes no value");
+            slot.emplace_back();
+            continue;
+        }
+        if (inlineValue) {
+            slot.push_back(*inlineValue);
+            continue;
+        }
+        if (i + 1 >= arguments.size())
+            throw UsageError("option '" + spec->name + "' needs a value");
+        slot.push_back(arguments[++i]);
+    }
+    return parsed;
+}
+
+} // namespace zelk::cli

@@ -1,0 +1,29 @@
+#include "device_operands.h"
+
+#include "protocol.h"
+#include "udp_socket.h"
+#include "usage_error.h"
+
+#include <algorithm>
+
+namespace zelk::cli {
+
+std::string deviceAddress(const std::string& operand) {
+    Endpoint endpoint;
+    if (!parseEndpoint(operand, proto::kDevicePortText, endpoint) || endpoint.address == 0)
+        throw UsageError("'" + operand + "' is not a device's IPv4 address (like 192.168.1.37)");
+    return operand;
+}
+
+std::vector<std::string> deviceAddresses(const std::vector<std::string>& operands) {
+    std::vector<std::string> addresses;
+    for (const std::string& operand : operands) {
+        const std::string address = deviceAddress(operand);
+        if (std::find(addresses.begin(), addresses.end(), address) != addresses.end())
+            throw UsageError("the device " + address + " is given twice");
+        addresses.push_back(address);
+    }
+    return addresses;
+}
+
+} // namespace zelk::cli

@@ -1,0 +1,142 @@
+// zelk firmware: a firmware image to one or more devices, side by side.
+#include "block_upload.h"
+#include "command.h"
+#include "device_operands.h"
+#include "device_outcome.h"
+#include "exit_code.h"
+#include "firmware_preparation.h"
+#include "flash_size_check.h"
+#include "program_folders.h"
+#include "protocol.h"
+#include "shared_bytes_stream.h"
+#include "stream_bytes.h"
+#include "usage_error.h"
+
+#include <stdexcept>
+
+namespace zelk::cli {
+
+namespace {
+
+const char* const kHelp = R"TEXT(Usage: zelk firmware [--force] [--json] IP... FILE
+
+Uploads a firmware image to the device at IP (command 2), or to several devices side
+by side, one connection each. A FILE ending in .hex (Intel HEX) or .elf is first
+converted to a plain image by avr-objcopy (the one beside zelk, else the one on the
+PATH), exactly as the window does it; any other file is sent as it is.
+
+Before the first block every device is asked for the flash size it announces; an image
+larger than that is refused for that device, and a device that does not answer is not
+sent anything.
+
+Options:
+  --force   send without asking for the flash size
+  --json    the outcome of every device as JSON on standard output
+
+On a terminal the progress of each device is drawn on standard error. Every device's
+outcome is reported with the window's status texts ("Выполнено за 00:04 (250.00
+kB/s)", "Соединение потеряно", "Ошибка записи", ...). Ctrl+C stops the uploads before
+their next block.
+
+Exit codes: 0 every device took the image, 1 a device did not answer or refused, or
+the file could not be read or converted, 2 wrong command line.
+)TEXT";
+
+// One line for the failure: the converter's own words follow the window's status text.
+std::string conversionFailureLine(const std::string& file, const ConversionFailure& failure) {
+    std::string detail;
+    bool lineBreak = false;
+    for (const char c : failure.messageText()) {
+        if (c == '\n' || c == '\r') {
+            lineBreak = true;
+            continue;
+        }
+        if (lineBreak && !detail.empty())
+            detail += ' ';
+        lineBreak = false;
+        detail += c;
+    }
+    return file + ": " + kConversionFailedStatus + ": " + detail;
+}
+
+int run(const ParsedArguments& args, Console& console) {
+    const auto& operands = args.operands();
+    if (operands.size() < 2)
+        throw UsageError("firmware needs at least one device address and a file");
+    const std::vector<std::string> ips = deviceAddresses({operands.begin(), operands.end() - 1});
+    const std::string file = operands.back();
+
+    std::shared_ptr<const std::vector<std::uint8_t>> image;
+    try {
+        PrivateWorkFolder work;
+        const FirmwarePreparation preparation(applicationFolder(), work.path());
+        // Closed before the work folder goes.
+        const PreparedFirmware prepared = preparation.prepare(file);
+        if (prepared.failure) {
+            console.failure(conversionFailureLine(file, *prepared.failure));
+            return kExitFailure;
+        }
+        if (prepared.stream->size() > kMaxUploadSize) {
+            console.failure(file + ": " + tooLargeText(prepared.stream->size()));
+            return kExitFailure;
+        }
+        // Read once, then sent to every device from memory; the work folder can go.
+        image = std::make_shared<const std::vector<std::uint8_t>>(
+            readWholeStream(*prepared.stream, file));
+    } catch (const std::exception& e) {
+        console.failure(e.what());
+        return kExitFailure;
+    }
+
+    std::vector<DeviceOutcome> outcomes(ips.size());
+    std::vector<DeviceUpload> uploads;
+    std::vector<std::size_t> uploadSlots;
+    std::map<std::string, std::uint32_t> flashSizes;
+    if (!args.has("--force"))
+        flashSizes = announcedFlashSizes(ips, kFlashSizeWaitMs);
+    for (std::size_t i = 0; i < ips.size(); ++i) {
+        DeviceOutcome& outcome = outcomes[i];
+        outcome.ip = ips[i];
+        outcome.size = image->size();
+        if (!args.has("--force")) {
+            const auto flash = flashSizes.find(ips[i]);
+            if (flash == flashSizes.end()) {
+                outcome.outcome = "no_answer";
+                outcome.text = "Устройство не отвечает";
+                continue;
+            }
+            if (image->size() > flash->second) {
+                outcome.outcome = "larger_than_flash";
+                outcome.text = imageTooLargeForFlashText(image->size(), flash->second);
+                continue;
+            }
+        }
+        uploads.push_back({ips[i], std::make_unique<SharedBytesStream>(image)});
+        uploadSlots.push_back(i);
+    }
+
+    std::vector<std::string> labels;
+    for (const DeviceUpload& upload : uploads)
+        labels.push_back(upload.ip);
+    ProgressBoard board(console.err, console.progressOnTerminal && !uploads.empty(),
+                        console.terminalColumns, labels);
+    const std::vector<UploadReport> reports =
+        runSideBySide(std::move(uploads), proto::kCmdFirmware, board, console.decimalSeparator);
+    for (std::size_t k = 0; k < reports.size(); ++k)
+        outcomes[uploadSlots[k]] = outcomeOf(reports[k]);
+
+    return reportOutcomes(outcomes, Json::object().set("file", file).set("size", image->size()),
+                          console);
+}
+
+} // namespace
+
+Command firmwareCommand() {
+    return {"firmware",
+            "upload a firmware image (.bin, .hex, .elf) to devices",
+            kHelp,
+            {{"--force"}},
+            run};
+}
+
+} // namespace zelk::cli

@@ -1,0 +1,57 @@
+#include "flash_size_check.h"
+
+#include "block_upload.h"
+#include "device_collector.h"
+#include "interrupt.h"
+#include "timed_discovery.h"
+
+#include <algorithm>
+
+namespace zelk::cli {
+
+namespace {
+
+// The probe needs no progress of its own: it is over within the wait.
+class Unshown : public ProgressSink, public StatusLine {
+  public:
+    void SetMax(int) override {}
+    void StepPosition() override {}
+    int GetPosition() override { return 0; }
+    void SetPosition(int) override {}
+    void SetMessage(const std::string&) override {}
+    void ShowStatus(const std::string&) override {}
+};
+
+} // namespace
+
+std::map<std::string, std::uint32_t> announcedFlashSizes(const std::vector<std::string>& ips,
+                                                         std::uint64_t waitMs) {
+    std::map<std::string, std::uint32_t> sizes;
+    DeviceCollector collector;
+    const auto takeNew = [&] {
+        for (const FoundDevice& device : collector.devices) {
+            const std::string& sender = device.record->IP;
+            // Only the device that was asked counts, not another one answering for it.
+            if (std::find(ips.begin(), ips.end(), sender) != ips.end())
+                sizes.emplace(sender, device.record->flashSize());
+        }
+        collector.devices.clear();
+        return sizes.size() == ips.size() || interruptRequested();
+    };
+    Unshown unshown;
+    UdpSocket socket;
+    socket.setTimeout(kDiscoveryTimeoutMs);
+    runTimedDiscovery(socket, ips, waitMs, unshown, unshown, collector, takeNew, steadyMilliseconds,
+                      RecordReading::AnnounceOnly);
+    takeNew();
+    return sizes;
+}
+
+std::string imageTooLargeForFlashText(std::uint64_t imageSize, std::uint32_t flashSize) {
+    return "the image (" + std::to_string(imageSize) +
+           " bytes) is larger than the flash of "
+           "the device (" +
+           std::to_string(flashSize) + " bytes); nothing was sent (--force sends it all the same)";
+}
+
+} // namespace zelk::cli

@@ -1,0 +1,107 @@
+// zelk fs-pack: the image that zelk fs would send, written to a file.
+#include "command.h"
+#include "exit_code.h"
+#include "fs_option_flags.h"
+#include "image_packing.h"
+#include "json.h"
+#include "progress_board.h"
+#include "text_table.h"
+#include "usage_error.h"
+#include "whole_file.h"
+
+#include <stdexcept>
+
+namespace zelk::cli {
+
+namespace {
+
+std::string helpText() {
+    return std::string(R"TEXT(Usage: zelk fs-pack [OPTIONS] [--json] FOLDER -o IMAGE
+
+Packs FOLDER into the file-system image that "zelk fs" (and the window's file upload)
+would send with the same options, writes it to IMAGE, and lists every file: its path in
+the image, its size, the size stored, and how it is stored (unchanged, reduced HTML or
+gzip), with the totals. IMAGE is replaced only once the whole image is written.
+
+  -o, --output IMAGE   the file to write (required)
+)TEXT") + kFsOptionsHelp +
+           R"TEXT(  --json           the list as JSON on standard output
+
+Exit codes: 0 written, 1 a file could not be packed or IMAGE could not be written,
+2 wrong command line.
+)TEXT";
+}
+
+int run(const ParsedArguments& args, Console& console) {
+    if (args.operands().size() != 1)
+        throw UsageError("fs-pack takes exactly one folder");
+    const auto output = args.value("--output");
+    if (!output || output->empty())
+        throw UsageError("fs-pack needs the image file: -o IMAGE");
+    const std::string folder = args.operands().front();
+    const FsUploadOptions options = fsUploadOptions(args);
+
+    std::string failure;
+    std::optional<PackedImage> packed;
+    {
+        ProgressBoard board(console.err, console.progressOnTerminal, console.terminalColumns,
+                            {folder});
+        board.row(0).SetMessage("Подготовка файлов...");
+        packed = packFolder(folder, options, board.row(0), failure);
+    }
+    if (!packed) {
+        console.failure(failure);
+        return kExitFailure;
+    }
+    try {
+        writeFileWhole(*output, packed->bytes);
+    } catch (const std::exception& e) {
+        console.failure(e.what());
+        return kExitFailure;
+    }
+
+    std::uint64_t original = 0;
+    std::uint64_t stored = 0;
+    for (const StoredFile& file : packed->files) {
+        original += file.originalSize;
+        stored += file.storedSize;
+    }
+    if (console.json) {
+        Json files = Json::array();
+        for (const StoredFile& file : packed->files)
+            files.push(Json::object()
+                           .set("path", file.imagePath)
+                           .set("size", file.originalSize)
+                           .set("stored_size", file.storedSize)
+                           .set("stored", storageName(file.storage)));
+        console.out << Json::object()
+                           .set("folder", folder)
+                           .set("image", *output)
+                           .set("image_size", static_cast<std::uint64_t>(packed->bytes.size()))
+                           .set("files", std::move(files))
+                           .set("file_count", static_cast<std::uint64_t>(packed->files.size()))
+                           .set("size", original)
+                           .set("stored_size", stored)
+                           .dump();
+        return kExitSuccess;
+    }
+    TextTable table({"PATH", "SIZE", "STORED", "HOW"});
+    for (const StoredFile& file : packed->files)
+        table.addRow({file.imagePath, std::to_string(file.originalSize),
+                      std::to_string(file.storedSize), storageName(file.storage)});
+    console.out << table.render() << packed->files.size() << " files, " << original
+                << " bytes, stored in " << stored << "; image " << *output << ": "
+                << packed->bytes.size() << " bytes\n";
+    return kExitSuccess;
+}
+
+} // namespace
+
+Command fsPackCommand() {
+    std::vector<OptionSpec> options = fsOptionSpecs();
+    options.push_back({"--output", true, false, 'o'});
+    return {"fs-pack", "write the file-system image of a folder to a file", helpText(), options,
+            run};
+}
+
+} // namespace zelk::cli

@@ -1,0 +1,34 @@
+#include "image_packing.h"
+
+#include "fs_entry_header.h"
+
+namespace zelk::cli {
+
+std::optional<PackedImage> packFolder(const std::string& folder, const FsUploadOptions& options,
+                                      ProgressSink& progress, std::string& failure) {
+    PackedImage packed;
+    MemoryStream image;
+    image.write(fsimage::kMagic.data(), fsimage::kMagic.size());
+    FsImageBuilder builder(folder, options, progress);
+    builder.setFileObserver([&](const StoredFile& file) { packed.files.push_back(file); });
+    if (const std::optional<std::string> error = builder.build(image)) {
+        failure = *error;
+        return std::nullopt;
+    }
+    packed.bytes = std::move(image.bytes());
+    return packed;
+}
+
+std::string storageName(fsimage::Storage storage) {
+    switch (storage) {
+    case fsimage::Storage::Unchanged:
+        return "unchanged";
+    case fsimage::Storage::ReducedHtml:
+        return "reduced";
+    case fsimage::Storage::Compressed:
+        return "gzip";
+    }
+    return "unknown";
+}
+
+} // namespace zelk::cli

@@ -1,0 +1,98 @@
+#include "net_settings_change.h"
+
+#include "address_text.h"
+#include "usage_error.h"
+
+#include <set>
+
+namespace zelk::cli {
+
+namespace {
+
+bool onOff(const std::string& word, const std::string& value) {
+    if (value == "on")
+        return true;
+    if (value == "off")
+        return false;
+    throw UsageError("'" + word + "': the value is on or off");
+}
+
+proto::IPv4 address(const std::string& word, const std::string& value, bool maskMode,
+                    const char* refusal) {
+    proto::IPv4 bytes{};
+    if (!ParseIPv4(value, maskMode, bytes))
+        throw UsageError("'" + word + "': " + refusal);
+    return bytes;
+}
+
+} // namespace
+
+NetSettingsChange NetSettingsChange::parse(const std::vector<std::string>& words) {
+    NetSettingsChange change;
+    std::set<std::string> seen;
+    for (const std::string& word : words) {
+        const auto equals = word.find('=');
+        if (equals == std::string::npos)
+            throw UsageError("'" + word + "' is not key=value (like dhcp=off)");
+        const std::string key = word.substr(0, equals);
+        const std::string value = word.substr(equals + 1);
+        if (!seen.insert(key).second)
+            throw UsageError("'" + key + "' is given twice");
+        if (key == "mac") {
+            if (value == "builtin") {
+                change.builtinMac_ = true;
+            } else {
+                proto::Mac mac{};
+                if (!ParseMAC(value, mac))
+                    throw UsageError("'" + word + "': Неверный MAC адрес");
+                change.builtinMac_ = false;
+                change.mac_ = mac;
+            }
+        } else if (key == "dhcp") {
+            change.dhcp_ = onOff(word, value);
+        } else if (key == "ip") {
+            change.ip_ = address(word, value, false, "Неверный IP адрес");
+        } else if (key == "mask") {
+            change.mask_ = address(word, value, true, "Неверная маска сети");
+        } else if (key == "gw") {
+            change.gateway_ = address(word, value, false, "Неверный адрес шлюза");
+        } else if (key == "dns") {
+            change.dns_ = address(word, value, false, "Неверный адрес DNS");
+        } else if (key == "name") {
+            // Refused whole, never cut inside a character.
+            if (!DeviceNameFits(value))
+                throw UsageError("'" + word + "': Слишком длинное имя устройства (at most " +
+                                 std::to_string(proto::kNetNameSize) + " bytes)");
+            change.name_ = value;
+        } else if (key == "reset") {
+            change.reset_ = onOff(word, value);
+        } else {
+            throw UsageError("'" + key +
+                             "' is not a setting (mac, dhcp, ip, mask, gw, dns, name, reset)");
+        }
+    }
+    return change;
+}
+
+void NetSettingsChange::applyTo(proto::NetDatagram& d) const {
+    if (dhcp_)
+        d[proto::kNetDhcp] = *dhcp_ ? 1 : 0;
+    if (builtinMac_)
+        d[proto::kNetBuiltinMac] = *builtinMac_ ? 1 : 0;
+    if (mac_)
+        proto::setNetMac(d, *mac_);
+    if (ip_)
+        proto::setNetAddress(d, proto::kNetIp, *ip_);
+    if (mask_)
+        proto::setNetAddress(d, proto::kNetMask, *mask_);
+    if (gateway_)
+        proto::setNetAddress(d, proto::kNetGateway, *gateway_);
+    if (dns_)
+        proto::setNetAddress(d, proto::kNetDns, *dns_);
+    if (name_)
+        proto::setNetName(d, *name_); // fits: checked by parse
+    if (reset_)
+        d[proto::kNetReset] = *reset_ ? 0xFF : 0x00;
+}
+
+} // namespace zelk::cli

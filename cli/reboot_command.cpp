@@ -1,0 +1,55 @@
+// zelk reboot: the reboot request to one device, with one receive of 500 ms.
+#include "command.h"
+#include "device_operands.h"
+#include "exchange.h"
+#include "exit_code.h"
+#include "json.h"
+#include "protocol.h"
+#include "usage_error.h"
+
+#include <array>
+
+namespace zelk::cli {
+
+namespace {
+
+const char* const kHelp = R"TEXT(Usage: zelk reboot IP [--json]
+
+Asks the device at IP to restart (one request, one wait of 500 ms for its answer) and
+prints "Выполнено" (done) when it acknowledged, or "Устройство не отвечает" (the device
+does not respond) on standard error.
+
+Options:
+  --json   the outcome as JSON on standard output
+
+Exit codes: 0 acknowledged, 1 no answer, 2 wrong command line.
+)TEXT";
+
+int run(const ParsedArguments& args, Console& console) {
+    if (args.operands().size() != 1)
+        throw UsageError("reboot takes exactly one device address");
+    const std::string ip = deviceAddress(args.operands().front());
+
+    const auto request = proto::encodeShortRequest(proto::kCmdReboot);
+    std::array<std::uint8_t, proto::kAckSize> reply{};
+    const bool done =
+        exchange(ip, proto::kCmdReboot, request.data(), request.size(), reply.data()).accepted;
+    const std::string status = done ? "Выполнено" : "Устройство не отвечает";
+
+    if (console.json)
+        console.out
+            << Json::object().set("device", ip).set("ok", done).set("status", status).dump();
+    else if (done)
+        console.out << ip << "  " << status << '\n';
+    if (!done)
+        console.failure(ip + ": " + status);
+    return done ? kExitSuccess : kExitFailure;
+}
+
+} // namespace
+
+Command rebootCommand() {
+    return {"reboot", "restart a device", kHelp, {}, run};
+}
+
+} // namespace zelk::cli

@@ -1,0 +1,19 @@
+// Whole files: read at once, and written so that nothing half-written is ever left under
+// its name (the bytes go to a new file beside it, which then takes the name).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelk::cli {
+
+// Throws std::runtime_error naming the path and the reason; the old file, if any, is then
+// left as it was.
+void writeFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// The whole of a file, at most maxBytes of it; throws std::runtime_error naming the path
+// and the reason (also when the file is larger).
+std::vector<std::uint8_t> readFileWhole(const std::string& path, std::uint64_t maxBytes);
+
+} // namespace zelk::cli
