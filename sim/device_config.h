@@ -50,7 +50,8 @@ struct DeviceConfig {
 
 // The default properties of a device at this address: a MAC made from the address (so that
 // devices differ), library version 1.05, a 1 MiB flash, a mixed startup configuration and a
-// static network record on the device's own address.
+// static network record on the device's own address. A device on 0.0.0.0 takes the first
+// address of its network that is not loopback for these.
 DeviceConfig defaultDevice(std::uint32_t address);
 
 // "127.0.0.2"

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 using namespace zelk;
@@ -75,6 +77,11 @@ struct ExchangeCase {
     bool accepted;
     int receivesUsed;
 };
+
+// Names the row in test listings.
+void PrintTo(const ExchangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExchangeAgainstSim : public ::testing::TestWithParam<ExchangeCase> {};
 
@@ -258,6 +265,11 @@ struct ProbeCase {
     std::vector<int> lengths; // of the datagrams that arrive
     int announces;            // how many of them pass the discovery rule
 };
+
+// Names the row in test listings.
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProbeAnswers : public ::testing::TestWithParam<ProbeCase> {};
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <optional>
 
@@ -139,6 +141,11 @@ struct RefusedCase {
     const char* reason;
 };
 
+// Names the row in test listings.
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SimRefusesBlocks : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(SimRefusesBlocks, WithAnErrorReply) {
@@ -207,6 +214,11 @@ struct BlockFaultCase {
     std::vector<std::vector<Header>> answers; // per block, the 4-byte answers in order
     std::size_t storedBytes;
 };
+
+// Names the row in test listings.
+void PrintTo(const BlockFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SimBlockFaults : public ::testing::TestWithParam<BlockFaultCase> {};
 
