@@ -2,6 +2,7 @@
 
 #include "discovery.h"
 #include "local_addresses.h"
+#include "self_freeing.h"
 
 #include <exception>
 
@@ -15,7 +16,7 @@ TDiscoverThread::TDiscoverThread(zelk::ProgressSink* progress, zelk::DeviceListS
       Status(status), lister_(zelk::localIPv4Addresses),
       QueuedProgress(*progress, zelk::HandOff(this)), QueuedStatus(*status, zelk::HandOff(this)),
       QueuedDevices(*devices, zelk::HandOff(this)) {
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    zelk::freeItselfWhenFinished(this);
     Progress->SetMessage("Поиск устройств...");
     Socket->enableBroadcast();
     Socket->setTimeout(zelk::kDiscoveryTimeoutMs);

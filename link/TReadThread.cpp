@@ -2,8 +2,10 @@
 
 #include "block_upload.h"
 #include "protocol.h"
+#include "self_freeing.h"
 
 #include <QLocale>
+
 #include <exception>
 
 namespace {
@@ -18,7 +20,7 @@ TReadThread::TReadThread(const std::string& hostIp, std::unique_ptr<zelk::Upload
       Command(command), HostIP(hostIp), Status(status),
       QueuedProgress(*progress, zelk::HandOff(this)), QueuedStatus(*status, zelk::HandOff(this)),
       DecimalSeparator(QLocale::system().decimalPoint().toStdString()) {
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    zelk::freeItselfWhenFinished(this);
     Progress->SetMax(kInitialMaximum);
     Progress->SetMessage("Обмен данными");
     Socket->setTimeout(kConstructorTimeoutMs);
