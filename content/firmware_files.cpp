@@ -26,11 +26,15 @@ bool isSeparator(char c) {
 #endif
 }
 
-// folder and name with one separator between them.
+// folder and name with one separator between them, the system's own.
 std::string joined(const std::string& folder, const std::string& name) {
     if (!folder.empty() && isSeparator(folder.back()))
         return folder + name;
+#ifdef _WIN32
+    return folder + "\\" + name;
+#else
     return folder + "/" + name;
+#endif
 }
 
 } // namespace

@@ -9,8 +9,10 @@
 #include "utf8_path.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -21,29 +23,38 @@ using namespace fsimage;
 
 namespace {
 
+// Joins pieces of a status text (GCC 12 warns wrongly about chains of operator+).
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (const std::string_view piece : pieces)
+        text += piece;
+    return text;
+}
+
 std::string quoted(const fs::path& path) {
-    return "\"" + utf8Of(path) + "\"";
+    return joined({"\"", utf8Of(path), "\""});
 }
 
 std::string openFailedText(const fs::path& path, const std::string& reason) {
-    return "Не удается открыть файл " + quoted(path) + ": " + reason;
+    return joined({"Не удается открыть файл ", quoted(path), ": ", reason});
 }
 
 std::string readFailedText(const fs::path& path, const std::string& reason) {
-    return "Не удается прочитать файл " + quoted(path) + ": " + reason;
+    return joined({"Не удается прочитать файл ", quoted(path), ": ", reason});
 }
 
 std::string folderFailedText(const fs::path& path, const std::string& reason) {
-    return "Не удается прочитать папку " + quoted(path) + ": " + reason;
+    return joined({"Не удается прочитать папку ", quoted(path), ": ", reason});
 }
 
 std::string pathTooLongText(const std::string& imagePath) {
-    return "Слишком длинный путь (более " + std::to_string(kMaxPathBytes) + " байт): " + imagePath;
+    return joined(
+        {"Слишком длинный путь (более ", std::to_string(kMaxPathBytes), " байт): ", imagePath});
 }
 
 std::string tooLargeImageText(const fs::path& path) {
-    return "Слишком большой объем данных: образ более " + std::to_string(kMaxUploadSize) +
-           " байт (файл " + quoted(path) + ")";
+    return joined({"Слишком большой объем данных: образ более ", std::to_string(kMaxUploadSize),
+                   " байт (файл ", quoted(path), ")"});
 }
 
 // The largest file one entry's 32-bit size and one deflate call can take.
@@ -175,7 +186,7 @@ bool FsImageBuilder::storeFile(const std::string& imagePath, const FolderItem& i
         if (storage == Storage::ReducedHtml) {
             html::Reducer().feed(content, image);
         } else if (!gzip::appendMember(content, image, gzip::kBestLevelIndex)) {
-            return fail("Ошибка сжатия файла " + quoted(item.path));
+            return fail(joined({"Ошибка сжатия файла ", quoted(item.path)}));
         }
     }
     patchSize(image, headerOffset, image.size() - dataOffset);

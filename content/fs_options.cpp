@@ -44,10 +44,11 @@ FsUploadOptions assembleOptions(const FsOptionsWindowState& state) {
             options.extensionList = ".js";
         if (state.css) {
             if (!options.extensionList.empty())
-                options.extensionList += ";";
+                options.extensionList += ';';
             options.extensionList += ".css";
         }
-        options.extensionList += ";" + trimmed(state.otherExts);
+        options.extensionList += ';';
+        options.extensionList += trimmed(state.otherExts);
     }
     options.reduceHtml = state.minify;
     return options;
