@@ -5,6 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace zelk {
 
 std::size_t MemoryStream::read(std::uint8_t* buffer, std::size_t n) {
@@ -41,11 +45,27 @@ std::uint64_t tellFile(std::FILE* f) {
     return static_cast<std::uint64_t>(ftello(f));
 #endif
 }
+#ifdef _WIN32
+// Paths are UTF-8 text; fopen would read them in the ANSI code page, so a profile folder
+// such as C:\Users\Иван could not be opened. The wide-character call takes every name.
+std::FILE* openForReading(const std::string& path) {
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
+                                           static_cast<int>(path.size()), nullptr, 0);
+    if (length <= 0 && !path.empty()) {
+        errno = EILSEQ;
+        return nullptr;
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                        wide.data(), length);
+    return _wfopen(wide.c_str(), L"rb");
+}
+#endif
 } // namespace
 
 FileStream::FileStream(const std::string& path) {
 #ifdef _WIN32
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = openForReading(path);
 #else
     file_ = std::fopen(path.c_str(), "rbe");
 #endif
