@@ -357,6 +357,21 @@ TEST(FsImageChanges, UnreadableFileStopsTheBuild) {
     EXPECT_NE(std::string::npos, built.failure->find("\"" + root + "/secret.js\""));
 }
 
+TEST(FsImageChanges, FolderThatCannotBeListedStopsTheBuild) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root lists every folder";
+    zelk::test::TempDir tmp;
+    const std::string root = tmp.file("web");
+    zelk::test::makeTree(root, tmp.file("o"), {folder("locked"), file("locked/a.txt", "a")});
+    fs::permissions(root + "/locked", fs::perms::none);
+    const Built built = build(root, kDefaults);
+    fs::permissions(root + "/locked", fs::perms::owner_all);
+    ASSERT_TRUE(built.failure.has_value());
+    EXPECT_NE(std::string::npos,
+              built.failure->find("Не удается прочитать папку \"" + root + "/locked\""))
+        << *built.failure;
+}
+
 TEST(FsImageLimits, ImageOverTheUploadLimitIsRefusedBeforeTheFileIsRead) {
     zelk::test::TempDir tmp;
     const std::string root = tmp.file("web");
