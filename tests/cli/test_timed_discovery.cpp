@@ -1,0 +1,101 @@
+// The command-line search's listening: the probes go out at once and every reply within
+// the wait is taken, however many there are.
+#include "device_collector.h"
+#include "sim_process.h"
+#include "timed_discovery.h"
+
+#include "block_upload.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace zelk;
+using zelk::test::SimProcess;
+
+class Quiet : public ProgressSink, public StatusLine {
+  public:
+    void SetMax(int m) override { max = m; }
+    void StepPosition() override {}
+    int GetPosition() override { return position; }
+    void SetPosition(int p) override { position = p; }
+    void SetMessage(const std::string&) override {}
+    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+    int max = -1;
+    int position = 0;
+    std::vector<std::string> statuses;
+};
+
+TEST(ProbeDestinations, BroadcastOfEachAddressWithoutTheLoopbackOne) {
+    EXPECT_EQ(
+        (std::vector<std::string>{"192.168.1.255", "127.0.0.255", "10.1.2.255", "255.255.255.255"}),
+        probeDestinations({"192.168.1.37", "127.0.0.1", "127.0.0.2", "10.1.2.3", "nodots"}));
+    EXPECT_TRUE(probeDestinations({"127.0.0.1"}).empty());
+}
+
+TEST(TimedDiscovery, TakesEveryReplyWithinTheWaitNotJustTen) {
+    SimProcess sim(std::vector<std::string>(15, ""));
+    cli::DeviceCollector found;
+    Quiet quiet;
+    UdpSocket socket;
+    socket.setTimeout(kDiscoveryTimeoutMs);
+    const std::uint64_t start = steadyMilliseconds();
+    runTimedDiscovery(
+        socket, sim.addresses(), 700, quiet, quiet, found, [] { return false; }, steadyMilliseconds,
+        RecordReading::AnnounceOnly);
+    const std::uint64_t took = steadyMilliseconds() - start;
+
+    EXPECT_GE(took, 700u);
+    EXPECT_LT(took, 1300u);
+    std::set<std::string> ips;
+    for (const auto& device : found.devices)
+        ips.insert(device.record->IP);
+    EXPECT_EQ(std::set<std::string>(sim.addresses().begin(), sim.addresses().end()), ips);
+    EXPECT_EQ(15u, found.devices.size());
+    EXPECT_EQ(0u, sim.countLog("cmd=5")) << "the command-line search reads no configuration";
+    EXPECT_EQ(7, quiet.max);
+    EXPECT_EQ(7, quiet.position);
+    EXPECT_EQ("", quiet.statuses.back()) << "the status line is blank afterwards";
+}
+
+TEST(TimedDiscovery, ADeviceThatAnswersTwiceIsListedTwice) {
+    SimProcess sim({"twice=0"});
+    cli::DeviceCollector found;
+    Quiet quiet;
+    UdpSocket socket;
+    runTimedDiscovery(
+        socket, sim.addresses(), 300, quiet, quiet, found, [] { return false; }, steadyMilliseconds,
+        RecordReading::AnnounceOnly);
+    EXPECT_EQ(2u, found.devices.size());
+}
+
+TEST(TimedDiscovery, StopsAsSoonAsAsked) {
+    SimProcess sim({"", ""});
+    cli::DeviceCollector found;
+    Quiet quiet;
+    UdpSocket socket;
+    const std::uint64_t start = steadyMilliseconds();
+    runTimedDiscovery(
+        socket, sim.addresses(), 5000, quiet, quiet, found,
+        [&] { return found.devices.size() == 2; }, steadyMilliseconds, RecordReading::AnnounceOnly);
+    EXPECT_LT(steadyMilliseconds() - start, 1000u);
+    EXPECT_EQ(2u, found.devices.size());
+}
+
+TEST(TimedDiscovery, WithStartupConfigReadsItAsTheWindowsSearchDoes) {
+    SimProcess sim({"startup=2110000000000000000000000001"});
+    cli::DeviceCollector found;
+    Quiet quiet;
+    UdpSocket socket;
+    runTimedDiscovery(
+        socket, sim.addresses(), 300, quiet, quiet, found, [] { return false; }, steadyMilliseconds,
+        RecordReading::WithStartupConfig);
+    ASSERT_EQ(1u, found.devices.size());
+    EXPECT_FALSE(found.devices[0].record->Failed);
+    EXPECT_EQ(0x21, found.devices[0].record->StartupConfig[0]);
+    EXPECT_EQ(0x01, found.devices[0].record->StartupConfig[13]);
+}
+
+} // namespace
