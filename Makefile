@@ -15,7 +15,7 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD_DIR) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_WERROR=$(WERROR) -DZELK_WINDOWS_TESTS=ON
 	cmake --build $(BUILD_DIR) -j$$(nproc)
 
 clean:
@@ -28,3 +28,8 @@ demo: build
 # Benchmarks print their figures.
 bench: build
 	scripts/bench.sh $(BUILD_DIR)
+
+# The core built for Windows (MinGW-w64) and its tests run under Wine; `make test` runs it too.
+.PHONY: test-windows
+test-windows: build
+	ZELK_WERROR=$(WERROR) scripts/test-windows.sh $(BUILD_DIR)

@@ -10,6 +10,8 @@ packages=(
     gzip iproute2 nftables
     xvfb xauth x11-apps imagemagick
     clang libclang-rt-14-dev
+    # The core built for Windows and Wine to run its tests (scripts/test-windows.sh).
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 )
 
 missing=()
