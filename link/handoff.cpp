@@ -7,10 +7,28 @@
 
 namespace zelk {
 
+HandOff::HandOff(QObject* uiObject) : ui_(uiObject), pending_(std::make_shared<Pending>()) {}
+
 void HandOff::post(std::function<void()> call) const {
     // Queued calls to one thread run in the order posted, and before the worker's queued
-    // finished() that comes after them.
-    QMetaObject::invokeMethod(ui_, std::move(call), Qt::QueuedConnection);
+    // finished() that comes after them. Each queued call runs exactly one waiting call, so
+    // the order holds across several HandOff objects too.
+    std::lock_guard<std::mutex> hold(pending_->lock);
+    pending_->calls.push_back(std::move(call));
+    QMetaObject::invokeMethod(
+        ui_, [pending = pending_] { pending->runNext(); }, Qt::QueuedConnection);
+}
+
+void HandOff::Pending::runNext() {
+    std::function<void()> call;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (calls.empty())
+            return;
+        call = std::move(calls.front());
+        calls.pop_front();
+    }
+    call();
 }
 
 void QueuedProgress::SetMax(int maximum) {

@@ -6,25 +6,38 @@
 #include "sinks.h"
 
 #include <QObject>
-#include <QPointer>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace zelk {
 
 class HandOff {
-public:
+  public:
     // uiObject lives on the user-interface thread (the worker's QThread object does).
-    explicit HandOff(QObject* uiObject) : ui_(uiObject) {}
+    explicit HandOff(QObject* uiObject);
+    // Returns at once; the call runs later on the user-interface thread. Calls that have
+    // not run when uiObject is destroyed are dropped (and freed).
     void post(std::function<void()> call) const;
 
-private:
+  private:
+    // The calls wait here, under a lock of the standard library; the queued Qt call only
+    // says when to run the next one. So the hand-over is plain to a thread checker too,
+    // which cannot see Qt's own locks.
+    struct Pending {
+        std::mutex lock;
+        std::deque<std::function<void()>> calls;
+        void runNext();
+    };
     QObject* ui_;
+    std::shared_ptr<Pending> pending_;
 };
 
 // A Progress sink for the worker thread. It keeps its own copy of the position, so that
 // GetPosition gives the value the window holds after the calls issued before it.
 class QueuedProgress : public ProgressSink {
-public:
+  public:
     QueuedProgress(ProgressSink& target, HandOff handOff) : target_(target), handOff_(handOff) {}
     void SetMax(int maximum) override;
     void StepPosition() override;
@@ -33,28 +46,28 @@ public:
     void SetMessage(const std::string& text) override;
     void AdvancePosition(int delta) override;
 
-private:
+  private:
     ProgressSink& target_;
     HandOff handOff_;
     int position_ = 0;
 };
 
 class QueuedStatus : public StatusLine {
-public:
+  public:
     QueuedStatus(StatusLine& target, HandOff handOff) : target_(target), handOff_(handOff) {}
     void ShowStatus(const std::string& text) override;
 
-private:
+  private:
     StatusLine& target_;
     HandOff handOff_;
 };
 
 class QueuedDevices : public DeviceListSink {
-public:
+  public:
     QueuedDevices(DeviceListSink& target, HandOff handOff) : target_(target), handOff_(handOff) {}
     void AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override;
 
-private:
+  private:
     DeviceListSink& target_;
     HandOff handOff_;
 };
