@@ -3,6 +3,7 @@
 #include "exchange.h"
 #include "u_ZelkInfo.h"
 
+#include <array>
 #include <sstream>
 #include <stdexcept>
 
@@ -81,6 +82,16 @@ proto::NetDatagram readNetwork(const SimProcess& sim) {
              .accepted)
         throw std::runtime_error("the simulated device did not answer command 7");
     return reply;
+}
+
+void writeNetwork(const SimProcess& sim, const proto::NetDatagram& datagram) {
+    proto::NetDatagram request = datagram;
+    proto::putHeader(request.data(), {proto::kCmdWriteNetwork, 0});
+    std::array<std::uint8_t, proto::kAckSize> reply{};
+    if (!exchange(sim.address(), proto::kCmdWriteNetwork, request.data(), request.size(),
+                  reply.data())
+             .accepted)
+        throw std::runtime_error("the simulated device did not acknowledge command 8");
 }
 
 } // namespace zelk::test

@@ -36,4 +36,8 @@ std::size_t received(const SimProcess& sim, std::uint16_t command);
 // does not answer.
 proto::NetDatagram readNetwork(const SimProcess& sim);
 
+// Makes the device hold this network settings record (bytes 4-45 of the datagram), as a
+// write with command 8 does; fails the test when it does not acknowledge.
+void writeNetwork(const SimProcess& sim, const proto::NetDatagram& datagram);
+
 } // namespace zelk::test

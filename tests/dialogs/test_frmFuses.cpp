@@ -87,6 +87,8 @@ void TestFrmFuses::designWindow() {
     QCOMPARE(error->pos(), QPoint(579, 274));
     QCOMPARE(error->text(), QString("Ошибка передачи данных"));
     QVERIFY(error->font().bold());
+    error->ensurePolished();
+    QCOMPARE(error->palette().color(QPalette::WindowText), QColor(Qt::red));
     QVERIFY(error->isHidden());
     showActive(window);
     QVERIFY(!error->isVisible());
