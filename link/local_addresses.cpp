@@ -1,6 +1,7 @@
 #include "local_addresses.h"
 
 #ifdef _WIN32
+#include <cstddef>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
@@ -17,6 +18,9 @@ namespace zelk {
 namespace {
 // Room for 13 entries; a system with more addresses makes the query fail.
 constexpr DWORD kInterfaceListBytes = 1024;
+// Each entry is 76 bytes, its interface address the socket address at byte 4.
+static_assert(sizeof(INTERFACE_INFO) == 76);
+static_assert(offsetof(INTERFACE_INFO, iiAddress) == 4);
 } // namespace
 
 std::vector<std::string> localIPv4Addresses() {
