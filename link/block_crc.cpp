@@ -8,7 +8,7 @@ namespace {
 // kTables[0][v]: the eight bit steps of one byte value at once. kTables[k][v]: the same byte
 // followed by k zero bytes, so that sixteen bytes are taken per step. The CRC is linear and
 // its 16 bits are shifted out after two bytes, so the lookups of a step simply combine.
-constexpr std::size_t kSlices = 16;
+constexpr std::size_t kSlices = 16; // the step below spells out all sixteen
 using Tables = std::array<std::array<std::uint16_t, 256>, kSlices>;
 
 constexpr Tables makeTables() {
@@ -34,12 +34,15 @@ constexpr Tables kTables = makeTables();
 std::uint16_t blockCrcUpdate(std::uint16_t crc, const std::uint8_t* data, std::size_t n) {
     const auto& t = kTables;
     while (n >= kSlices) {
-        const unsigned low = (crc ^ data[0]) & 0xFFu;
-        const unsigned high = ((crc >> 8) ^ data[1]) & 0xFFu;
-        std::uint16_t next = static_cast<std::uint16_t>(t[kSlices - 1][low] ^ t[kSlices - 2][high]);
-        for (std::size_t i = 2; i < kSlices; ++i)
-            next ^= t[kSlices - 1 - i][data[i]];
-        crc = next;
+        const std::uint8_t* d = data;
+        const unsigned low = (crc ^ d[0]) & 0xFFu;
+        const unsigned high = ((crc >> 8) ^ d[1]) & 0xFFu;
+        // Sixteen independent lookups, combined pairwise.
+        crc =
+            static_cast<std::uint16_t>(((t[15][low] ^ t[14][high]) ^ (t[13][d[2]] ^ t[12][d[3]])) ^
+                                       ((t[11][d[4]] ^ t[10][d[5]]) ^ (t[9][d[6]] ^ t[8][d[7]])) ^
+                                       ((t[7][d[8]] ^ t[6][d[9]]) ^ (t[5][d[10]] ^ t[4][d[11]])) ^
+                                       ((t[3][d[12]] ^ t[2][d[13]]) ^ (t[1][d[14]] ^ t[0][d[15]])));
         data += kSlices;
         n -= kSlices;
     }
