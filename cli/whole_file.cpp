@@ -11,6 +11,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#endif
+
 namespace zelk::cli {
 
 namespace fs = std::filesystem;
@@ -22,7 +29,14 @@ class PartFile {
   public:
     explicit PartFile(fs::path path) : path_(std::move(path)) {
 #ifdef _WIN32
-        file_ = _wfopen(path_.c_str(), L"wbx");
+        // Made new or not at all, as "x" does; older C runtimes do not know "x".
+        int fd = -1;
+        if (_wsopen_s(&fd, path_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYWR,
+                      _S_IREAD | _S_IWRITE) == 0) {
+            file_ = _fdopen(fd, "wb");
+            if (!file_)
+                _close(fd);
+        }
 #else
         file_ = std::fopen(path_.c_str(), "wbx"); // never an existing file
 #endif
