@@ -18,7 +18,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -74,9 +73,9 @@ class BulkUpdate {
     QWidget& widget_;
 };
 
-// A path as the file system spells it.
-std::string nativePath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+// Paths go to the layers below as UTF-8.
+std::string utf8Path(const QString& path) {
+    return path.toStdString();
 }
 
 } // namespace
@@ -183,8 +182,8 @@ void TfrmMain::setUpDialogs() {
 
 void TfrmMain::FormCreate() {
     ApplicationFolder =
-        zelk::firmware::applicationFolderOf(nativePath(QCoreApplication::applicationFilePath()));
-    WorkFolder = zelk::firmware::workFolderIn(nativePath(QDir::homePath()));
+        zelk::firmware::applicationFolderOf(utf8Path(QCoreApplication::applicationFilePath()));
+    WorkFolder = zelk::firmware::workFolderIn(utf8Path(QDir::homePath()));
     zelk::firmware::makeWorkFolder(WorkFolder);
 }
 
@@ -300,7 +299,7 @@ void TfrmMain::uploadFirmware() {
     const QString chosen = chooseFirmwareFile();
     if (chosen.isEmpty())
         return;
-    zelk::PreparedFirmware prepared = preparation.prepare(nativePath(chosen));
+    zelk::PreparedFirmware prepared = preparation.prepare(utf8Path(chosen));
     if (prepared.failure) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"),
                         QString::fromStdString(prepared.failure->messageText()), QMessageBox::Ok,
@@ -336,7 +335,7 @@ void TfrmMain::uploadFileSystem() {
     stream->write(magic, sizeof magic);
     const std::string ip = device->IP;
     runUnderProgress([&](TfrmProgress& progress) {
-        return new TFSUploadThread(ip, std::move(stream), &progress, this, nativePath(folder),
+        return new TFSUploadThread(ip, std::move(stream), &progress, this, utf8Path(folder),
                                    options.extensionList, options.sizeThreshold,
                                    options.reduceHtml);
     });

@@ -2,15 +2,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QPushButton>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 namespace zelk::test {
 
 ModalDriver::ModalDriver() {
-    // The timer also fires inside the modal windows' own event loops.
-    timer_.setInterval(5);
-    connect(&timer_, &QTimer::timeout, this, &ModalDriver::poll);
-    timer_.start();
+    qApp->installEventFilter(this);
+}
+
+ModalDriver::~ModalDriver() {
+    qApp->removeEventFilter(this);
 }
 
 int ModalDriver::count(const QString& className) const {
@@ -38,42 +42,51 @@ bool ModalDriver::clickButton(QMessageBox* box, const QString& text) {
     return false;
 }
 
-void ModalDriver::poll() {
-    QWidget* window = QApplication::activeModalWidget();
-    if (!window || !window->isVisible()) {
-        current_ = nullptr; // the same window shown again counts again
-        return;
-    }
-    if (window == current_)
-        return;
-    current_ = window;
+bool ModalDriver::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+        return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!window->isWindow() || !window->isModal())
+        return false;
     Seen seen{QString::fromLatin1(window->metaObject()->className()),
               window->windowTitle(),
               {},
               QMessageBox::NoIcon,
               {}};
-    auto* box = qobject_cast<QMessageBox*>(window);
-    if (box) {
+    if (auto* box = qobject_cast<QMessageBox*>(window)) {
         seen.text = box->text();
         seen.icon = box->icon();
         for (QAbstractButton* button : box->buttons())
             seen.buttons.append(button->text());
     }
     seen_.append(seen);
+    if (shown_)
+        shown_(window);
+    // The modal run begins after the window is shown; answer from inside it.
+    QPointer<QWidget> guard(window);
+    QTimer::singleShot(0, this, [this, guard] {
+        if (guard && guard->isVisible())
+            answer(guard);
+    });
+    return false;
+}
+
+void ModalDriver::answer(QWidget* window) {
     if (handler_) {
         handler_(window);
         return;
     }
-    if (box) {
-        for (QAbstractButton* button : box->buttons()) {
-            const QMessageBox::ButtonRole role = box->buttonRole(button);
-            if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
-                button->click();
-                return;
-            }
+    auto* box = qobject_cast<QMessageBox*>(window);
+    if (!box)
+        return;
+    for (QAbstractButton* button : box->buttons()) {
+        const QMessageBox::ButtonRole role = box->buttonRole(button);
+        if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
+            button->click();
+            return;
         }
-        box->reject();
     }
+    box->reject();
 }
 
 } // namespace zelk::test

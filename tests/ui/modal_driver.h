@@ -1,13 +1,13 @@
 // Answers the modal windows that a window under test opens, from inside their own event
-// loops, and records what each showed.
+// loops, and records what each showed. Every modal window is seen when it is shown, however
+// briefly it stays.
 #pragma once
 
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
+#include <QStringList>
 #include <functional>
 
 namespace zelk::test {
@@ -21,16 +21,20 @@ class ModalDriver : public QObject {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QStringList buttons; // a message box's button texts
     };
-    // Called once for each modal window when it first shows; returns when it has done its
-    // part (it may close the window). Message boxes without a handler get their first
-    // accepting button.
     using Handler = std::function<void(QWidget*)>;
 
     ModalDriver();
+    ~ModalDriver() override;
 
+    // Runs at once when a modal window is shown, before its event loop starts: it may look,
+    // but must not close the window.
+    void onShown(Handler handler) { shown_ = std::move(handler); }
+    // Runs inside the modal window's event loop and may close it. Message boxes without a
+    // handler get their first accepting button; other windows are left alone.
     void onWindow(Handler handler) { handler_ = std::move(handler); }
+
     const QList<Seen>& seen() const { return seen_; }
-    // How many windows of this class were seen.
+    // How many windows of this class were shown.
     int count(const QString& className) const;
     // The message boxes among them.
     QList<Seen> boxes() const;
@@ -38,12 +42,14 @@ class ModalDriver : public QObject {
     // Clicks the button of a message box whose text is given.
     static bool clickButton(QMessageBox* box, const QString& text);
 
-  private:
-    void poll();
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
-    QTimer timer_;
+  private:
+    void answer(QWidget* window);
+
+    Handler shown_;
     Handler handler_;
-    QPointer<QWidget> current_;
     QList<Seen> seen_;
 };
 
