@@ -17,10 +17,9 @@ cross="$native/windows-core"
 werror=${ZELK_WERROR:-OFF}
 run_limit=300 # seconds for each Windows program
 
-# The three simulated devices (loopback only) and what the tests expect of the first.
-device=127.0.0.2
-silent=127.0.0.3
-failing=127.0.0.4
+# The three simulated devices (loopback only) on NET.2 to NET.4, the first of these networks
+# whose addresses are free, and what the tests expect of the first device.
+sim_networks=(127.0.0 127.0.9 127.0.10)
 device_name="Станок-1"
 device_startup=0001101120210001101120210020
 
@@ -113,27 +112,40 @@ step "windows_core_tests.exe under Wine" timeout "$run_limit" "$wine" "$exe_dir/
 # --- 2. against zelk-sim ---------------------------------------------------------------
 store="$work/store"
 mkdir -p "$store"
-coproc SIM {
-    exec "$sim" --device "$device,name=$device_name,startup=$device_startup" \
-        --device "$silent,silent=all" --device "$failing,error-at=1:4" \
-        --store "$store" --log "$work/sim.log" 2>"$work/sim.err"
+# Starts the simulator on NET.2-4 and waits for its "ready" line; its exit code otherwise
+# (1: an address is taken).
+start_sim() {
+    device=$1.2 silent=$1.3 failing=$1.4
+    coproc SIM {
+        exec "$sim" --device "$device,name=$device_name,startup=$device_startup" \
+            --device "$silent,silent=all" --device "$failing,error-at=1:4" \
+            --store "$store" --log "$work/sim.log" 2>"$work/sim.err"
+    }
+    sim_pid=$SIM_PID
+    local line
+    while IFS= read -r -t 10 -u "${SIM[0]}" line; do
+        [[ "$line" == ready ]] && return 0
+    done
+    kill "$sim_pid" 2>/dev/null || true
+    local code=0
+    wait "$sim_pid" 2>/dev/null || code=$?
+    sim_pid=
+    return $((code == 0 ? 9 : code))
 }
-sim_pid=$SIM_PID
-ready=
-while IFS= read -r -t 10 -u "${SIM[0]}" line; do
-    if [[ "$line" == ready ]]; then
-        ready=yes
-        break
-    fi
+sim_code=1
+for net in "${sim_networks[@]}"; do
+    sim_code=0
+    start_sim "$net" || sim_code=$?
+    ((sim_code == 1)) || break
 done
-[[ -n "$ready" ]] || die "zelk-sim did not get ready: $(cat "$work/sim.err")"
+((sim_code == 0)) || die "zelk-sim did not get ready (exit code $sim_code): $(cat "$work/sim.err")"
 
 sim_tests() {
     ZELK_SIM_ADDRESS=$device ZELK_SIM_SILENT_ADDRESS=$silent ZELK_SIM_ERROR_ADDRESS=$failing \
         ZELK_SIM_STORE=$(winpath "$store") \
         timeout "$run_limit" "$wine" "$exe_dir/windows_sim_tests.exe"
 }
-step "windows_sim_tests.exe under Wine against zelk-sim on $device" sim_tests
+step "windows_sim_tests.exe under Wine against zelk-sim on $device-${failing##*.}" sim_tests
 kill "$sim_pid" 2>/dev/null || true
 wait "$sim_pid" 2>/dev/null || true
 sim_pid=
