@@ -124,25 +124,25 @@ std::string FormatIPv4(const proto::IPv4& bytes) {
 
 std::string AlignIPv4Groups(std::string_view maskedText) {
     std::string aligned;
-    aligned.reserve(maskedText.size());
+    aligned.reserve(std::max(maskedText.size(), kMaxIPv4TextLength));
     std::size_t groupStart = 0;
-    while (groupStart <= maskedText.size()) {
+    for (;;) {
         std::size_t groupEnd = maskedText.find('.', groupStart);
         if (groupEnd == std::string_view::npos)
             groupEnd = maskedText.size();
-        const std::string_view group = maskedText.substr(groupStart, groupEnd - groupStart);
-        const auto blanks =
-            static_cast<std::size_t>(std::count(group.begin(), group.end(), kMaskBlank));
-        aligned.append(blanks, kMaskBlank);
-        for (char c : group)
+        std::string digits;
+        for (char c : maskedText.substr(groupStart, groupEnd - groupStart))
             if (c != kMaskBlank)
-                aligned += c;
+                digits += c;
+        const auto width = static_cast<std::size_t>(kMaxGroupDigits);
+        if (digits.size() < width)
+            aligned.append(width - digits.size(), kMaskBlank);
+        aligned += digits;
         if (groupEnd == maskedText.size())
-            break;
+            return aligned;
         aligned += '.';
         groupStart = groupEnd + 1;
     }
-    return aligned;
 }
 
 bool DeviceNameTakesTypedChar(std::string_view utf8Name) {

@@ -35,9 +35,11 @@ std::string FormatMAC(const proto::Mac& bytes);
 // "192.168.1.37": no leading zeros.
 std::string FormatIPv4(const proto::IPv4& bytes);
 
-// The address fields keep their optional digits as leading blanks within each group, so
-// "1  " as typed reads as "  1". Moves every blank of each "."-separated group in front of
-// its characters; other characters keep their order.
+// The address fields hold a group's optional digits behind leading blanks, as
+// "192.168.  1.  0"; digits typed into a group stand at its left ("1  "). Right-aligns every
+// "."-separated group to three characters: its blanks, and as many more as it needs, go in
+// front of its other characters, which keep their order. For setting a field and for
+// reading one back.
 std::string AlignIPv4Groups(std::string_view maskedText);
 
 // The device name, as UTF-8 bytes. The name field of the device holds 17 bytes; typing

@@ -84,14 +84,10 @@ void TfrmNetworkSettings::fillControls() {
     const bool dhcp = proto::netDhcp(buffer_);
     ui->rbDHCP->setChecked(dhcp);
     ui->rbManualIP->setChecked(!dhcp);
-    ui->edIP->setText(
-        QString::fromStdString(zelk::FormatIPv4(proto::netAddress(buffer_, proto::kNetIp))));
-    ui->edMask->setText(
-        QString::fromStdString(zelk::FormatIPv4(proto::netAddress(buffer_, proto::kNetMask))));
-    ui->edGW->setText(
-        QString::fromStdString(zelk::FormatIPv4(proto::netAddress(buffer_, proto::kNetGateway))));
-    ui->edDNS->setText(
-        QString::fromStdString(zelk::FormatIPv4(proto::netAddress(buffer_, proto::kNetDns))));
+    showAddress(ui->edIP, proto::kNetIp);
+    showAddress(ui->edMask, proto::kNetMask);
+    showAddress(ui->edGW, proto::kNetGateway);
+    showAddress(ui->edDNS, proto::kNetDns);
     ui->cbReset->setChecked(proto::netReset(buffer_));
     // A radio button that keeps its state emits no change: settle the enabled states here.
     rbHWMacChange();
@@ -135,9 +131,15 @@ bool TfrmNetworkSettings::edDevNameKeyPress(const QString&) const {
     return !zelk::DeviceNameTakesTypedChar(toStd(ui->edDevName->text().toUtf8()));
 }
 
+void TfrmNetworkSettings::showAddress(QLineEdit* field, std::size_t offset) {
+    // Each group behind leading blanks, as the field keeps a group's unfilled positions.
+    const std::string text = zelk::FormatIPv4(proto::netAddress(buffer_, offset));
+    field->setText(QString::fromStdString(zelk::AlignIPv4Groups(text)));
+}
+
 bool TfrmNetworkSettings::storeAddress(const QLineEdit* field, bool maskMode, std::size_t offset) {
     proto::IPv4 address{};
-    // The field keeps a group's unfilled positions as blanks after its digits.
+    // Digits typed into a group stand at its left, before its blanks.
     const std::string text = zelk::AlignIPv4Groups(field->displayText().toStdString());
     if (!zelk::ParseIPv4(text, maskMode, address))
         return false;

@@ -45,6 +45,8 @@ class TfrmNetworkSettings : public QDialog {
     void Button1Click();
     void Button2Click();
 
+    // Shows the address at offset of the buffer in a field.
+    void showAddress(QLineEdit* field, std::size_t offset);
     // Parses an address field into the buffer at offset; false when the text is rejected.
     bool storeAddress(const QLineEdit* field, bool maskMode, std::size_t offset);
     // The bytes of the name to send: the device's own bytes while the shown text is

@@ -152,15 +152,17 @@ std::ostream& operator<<(std::ostream& os, const AlignCase& c) {
 
 class AlignIPv4GroupsTable : public testing::TestWithParam<AlignCase> {};
 
-TEST_P(AlignIPv4GroupsTable, MovesBlanksInFrontOfEachGroup) {
+TEST_P(AlignIPv4GroupsTable, RightAlignsEachGroupToThreeCharacters) {
     EXPECT_EQ(zelk::AlignIPv4Groups(GetParam().masked), GetParam().aligned);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, AlignIPv4GroupsTable,
                          testing::Values(AlignCase{"192.168.1  .0  ", "192.168.  1.  0"},
                                          AlignCase{"   .   .   .   ", "   .   .   .   "},
-                                         AlignCase{"1 2.3  . 4 .5", " 12.  3.  4.5"},
-                                         AlignCase{"...", "..."}, AlignCase{"", ""}));
+                                         AlignCase{"1 2.3  . 4 .5", " 12.  3.  4.  5"},
+                                         AlignCase{"10.0.0.1", " 10.  0.  0.  1"},
+                                         AlignCase{"...", "   .   .   .   "},
+                                         AlignCase{"1234.5", "1234.  5"}, AlignCase{"", "   "}));
 
 TEST(AlignIPv4Groups, AddressAsTheFieldHoldsItParsesToTheTypedValue) {
     // Digits typed or set into a group stand at its left, blanks after them.

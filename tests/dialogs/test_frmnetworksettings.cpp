@@ -292,6 +292,8 @@ void TestFrmNetworkSettings::fillsTheControls() {
     QVERIFY(!w.get<QRadioButton>("rbDHCP")->isChecked());
     QCOMPARE(w.get<QLineEdit>("edIP")->text(), ip);
     QCOMPARE(w.get<QLineEdit>("edMask")->text(), QString("255.255.255.0"));
+    // Each group stands behind leading blanks.
+    QCOMPARE(w.get<QLineEdit>("edMask")->displayText(), QString("255.255.255.  0"));
     QCOMPARE(w.get<QLineEdit>("edGW")->text(), net + ".1");
     QCOMPARE(w.get<QLineEdit>("edDNS")->text(), net + ".1");
     QVERIFY(!w.get<QCheckBox>("cbReset")->isChecked());
