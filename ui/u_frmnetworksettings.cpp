@@ -62,6 +62,7 @@ void TfrmNetworkSettings::FormShow() {
     const zelk::ExchangeResult read = zelk::exchange(
         record_->IP, proto::kCmdReadNetwork, buffer_.data(), request.size(), buffer_.data());
     if (read.accepted) {
+        haveSettings_ = true;
         fillControls();
         return;
     }
@@ -153,6 +154,9 @@ QByteArray TfrmNetworkSettings::nameBytes() const {
 }
 
 void TfrmNetworkSettings::Button1Click() {
+    // Only a buffer the device filled is ever sent back.
+    if (!haveSettings_)
+        return;
     buffer_[proto::kNetDhcp] = ui->rbDHCP->isChecked() ? 1 : 0;
     if (ui->rbHWMac->isChecked()) {
         buffer_[proto::kNetBuiltinMac] = 1;

@@ -56,6 +56,7 @@ class TfrmNetworkSettings : public QDialog {
 
     TZelkWebInfo* record_;
     zelk::proto::NetDatagram buffer_{};
+    bool haveSettings_ = false; // the read has filled the buffer
     QByteArray deviceName_;
     QString shownName_;
     std::unique_ptr<Ui::TfrmNetworkSettings> ui;

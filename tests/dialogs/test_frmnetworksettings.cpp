@@ -146,6 +146,7 @@ class TestFrmNetworkSettings : public QObject {
     void cancelSendsNothing_data();
     void cancelSendsNothing();
     void execRoundTrip();
+    void nothingIsSentBeforeTheRead();
 };
 
 void TestFrmNetworkSettings::design_data() {
@@ -720,6 +721,13 @@ void TestFrmNetworkSettings::execRoundTrip() {
     QCOMPARE(w.window->exec(), int(QDialog::Accepted));
     QCOMPARE(w.writes(), std::size_t{1});
     QCOMPARE(proto::netName(zelk::test::readNetwork(*w.sim)), std::string("Zelk-exec"));
+}
+
+void TestFrmNetworkSettings::nothingIsSentBeforeTheRead() {
+    OpenWindow w;
+    w.get<QPushButton>("Button1")->click();
+    QCOMPARE(w.writes(), std::size_t{0});
+    QCOMPARE(w.finished->count(), 0);
 }
 
 QTEST_MAIN(TestFrmNetworkSettings)
