@@ -4,12 +4,20 @@
 #include "u_frmMain.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 #include <exception>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelk Tool"));
+    // The windows speak Russian; Qt's own dialogs and buttons should too. Without the
+    // translation installed they stay in English.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_ru"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     try {
         TfrmMain frmMain;
         QApplication::setWindowIcon(frmMain.windowIcon());
