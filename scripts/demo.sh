@@ -22,9 +22,10 @@ NETWORK=192.168.77
 WS_NS=zelk-demo-ws
 BRIDGE=zdbr0
 # One board per entry: its switches for zelk-sim (the address comes from its namespace).
+# The second board acknowledges upload blocks a little late, so that its progress shows.
 BOARDS=(
     "mac=02:5A:C0:A8:4D:15,version=105,flash=1048576,fs=24576,name=kitchen"
-    "mac=02:5A:C0:A8:4D:16,version=1234,flash=4194304,fs=131072,name=garage"
+    "mac=02:5A:C0:A8:4D:16,version=1234,flash=4194304,fs=131072,name=garage,delay=2:40,delay=4:40"
     "mac=02:5A:C0:A8:4D:17,version=0,flash=524288,fs=0,name=new-board"
 )
 
