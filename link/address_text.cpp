@@ -1,6 +1,7 @@
 #include "address_text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace zelk {
 
@@ -122,22 +123,26 @@ std::string FormatIPv4(const proto::IPv4& bytes) {
     return proto::formatIPv4(bytes);
 }
 
+std::string FormatIPv4Masked(const proto::IPv4& bytes) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%3d.%3d.%3d.%3d", bytes[0], bytes[1], bytes[2], bytes[3]);
+    return text;
+}
+
 std::string AlignIPv4Groups(std::string_view maskedText) {
     std::string aligned;
-    aligned.reserve(std::max(maskedText.size(), kMaxIPv4TextLength));
+    aligned.reserve(maskedText.size());
     std::size_t groupStart = 0;
     for (;;) {
         std::size_t groupEnd = maskedText.find('.', groupStart);
         if (groupEnd == std::string_view::npos)
             groupEnd = maskedText.size();
-        std::string digits;
-        for (char c : maskedText.substr(groupStart, groupEnd - groupStart))
+        const std::string_view group = maskedText.substr(groupStart, groupEnd - groupStart);
+        aligned.append(static_cast<std::size_t>(std::count(group.begin(), group.end(), kMaskBlank)),
+                       kMaskBlank);
+        for (char c : group)
             if (c != kMaskBlank)
-                digits += c;
-        const auto width = static_cast<std::size_t>(kMaxGroupDigits);
-        if (digits.size() < width)
-            aligned.append(width - digits.size(), kMaskBlank);
-        aligned += digits;
+                aligned += c;
         if (groupEnd == maskedText.size())
             return aligned;
         aligned += '.';

@@ -34,12 +34,14 @@ bool ParseMAC(std::string text, proto::Mac& bytes);
 std::string FormatMAC(const proto::Mac& bytes);
 // "192.168.1.37": no leading zeros.
 std::string FormatIPv4(const proto::IPv4& bytes);
+// "192.168.  1. 37": each group right-aligned to three characters behind blanks, as an
+// address field shows it.
+std::string FormatIPv4Masked(const proto::IPv4& bytes);
 
-// The address fields hold a group's optional digits behind leading blanks, as
-// "192.168.  1.  0"; digits typed into a group stand at its left ("1  "). Right-aligns every
-// "."-separated group to three characters: its blanks, and as many more as it needs, go in
-// front of its other characters, which keep their order. For setting a field and for
-// reading one back.
+// The address fields keep a group's unfilled positions as leading blanks, as
+// "192.168.  1.  0", while digits typed into a group stand at its left ("1  "). Moves every
+// blank of each "."-separated group in front of its other characters, which keep their
+// order; the length and the dots stay where they are.
 std::string AlignIPv4Groups(std::string_view maskedText);
 
 // The device name, as UTF-8 bytes. The name field of the device holds 17 bytes; typing

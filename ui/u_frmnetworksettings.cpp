@@ -134,8 +134,8 @@ bool TfrmNetworkSettings::edDevNameKeyPress(const QString&) const {
 
 void TfrmNetworkSettings::showAddress(QLineEdit* field, std::size_t offset) {
     // Each group behind leading blanks, as the field keeps a group's unfilled positions.
-    const std::string text = zelk::FormatIPv4(proto::netAddress(buffer_, offset));
-    field->setText(QString::fromStdString(zelk::AlignIPv4Groups(text)));
+    field->setText(
+        QString::fromStdString(zelk::FormatIPv4Masked(proto::netAddress(buffer_, offset))));
 }
 
 bool TfrmNetworkSettings::storeAddress(const QLineEdit* field, bool maskMode, std::size_t offset) {

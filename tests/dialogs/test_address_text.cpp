@@ -135,6 +135,14 @@ TEST(FormatIPv4, NoLeadingZeros) {
     EXPECT_EQ(zelk::FormatIPv4(IPv4{255, 255, 255, 255}), "255.255.255.255");
 }
 
+TEST(FormatIPv4Masked, GroupsBehindLeadingBlanks) {
+    EXPECT_EQ(zelk::FormatIPv4Masked(IPv4{192, 168, 1, 37}), "192.168.  1. 37");
+    EXPECT_EQ(zelk::FormatIPv4Masked(IPv4{0, 0, 0, 0}), "  0.  0.  0.  0");
+    IPv4 back{};
+    ASSERT_TRUE(zelk::ParseIPv4(zelk::FormatIPv4Masked(IPv4{10, 0, 20, 254}), false, back));
+    EXPECT_EQ(back, (IPv4{10, 0, 20, 254}));
+}
+
 TEST(FormatMAC, ParsesBackToTheSameBytes) {
     const Mac mac{0xDE, 0xAD, 0x00, 0x0B, 0xEE, 0xF0};
     Mac back{};
@@ -152,17 +160,16 @@ std::ostream& operator<<(std::ostream& os, const AlignCase& c) {
 
 class AlignIPv4GroupsTable : public testing::TestWithParam<AlignCase> {};
 
-TEST_P(AlignIPv4GroupsTable, RightAlignsEachGroupToThreeCharacters) {
+TEST_P(AlignIPv4GroupsTable, MovesBlanksInFrontOfEachGroup) {
     EXPECT_EQ(zelk::AlignIPv4Groups(GetParam().masked), GetParam().aligned);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, AlignIPv4GroupsTable,
                          testing::Values(AlignCase{"192.168.1  .0  ", "192.168.  1.  0"},
                                          AlignCase{"   .   .   .   ", "   .   .   .   "},
-                                         AlignCase{"1 2.3  . 4 .5", " 12.  3.  4.  5"},
-                                         AlignCase{"10.0.0.1", " 10.  0.  0.  1"},
-                                         AlignCase{"...", "   .   .   .   "},
-                                         AlignCase{"1234.5", "1234.  5"}, AlignCase{"", "   "}));
+                                         AlignCase{"1 2.3  . 4 .5", " 12.  3.  4.5"},
+                                         AlignCase{"10.0.0.1", "10.0.0.1"}, AlignCase{"...", "..."},
+                                         AlignCase{"", ""}));
 
 TEST(AlignIPv4Groups, AddressAsTheFieldHoldsItParsesToTheTypedValue) {
     // Digits typed or set into a group stand at its left, blanks after them.
