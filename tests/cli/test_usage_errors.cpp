@@ -111,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HelpCase {
+    const char* name;
     std::vector<std::string> args;
     const char* firstLine;
 };
@@ -128,21 +129,29 @@ TEST_P(Help, PrintsUsageOnStandardOutput) {
 INSTANTIATE_TEST_SUITE_P(
     EveryCommand, Help,
     ::testing::Values(
-        HelpCase{{"--help"}, "Usage: zelk [--json] COMMAND [ARGUMENTS]"},
-        HelpCase{{"-h"}, "Usage: zelk [--json] COMMAND [ARGUMENTS]"},
-        HelpCase{{"help"}, "Usage: zelk [--json] COMMAND [ARGUMENTS]"},
-        HelpCase{{"help", "net"}, "Usage: zelk net [--json] IP"},
-        HelpCase{{"search", "--help"},
+        HelpCase{"Zelk", {"--help"}, "Usage: zelk [--json] COMMAND [ARGUMENTS]"},
+        HelpCase{"ShortOption", {"-h"}, "Usage: zelk [--json] COMMAND [ARGUMENTS]"},
+        HelpCase{"HelpCommand", {"help"}, "Usage: zelk [--json] COMMAND [ARGUMENTS]"},
+        HelpCase{"HelpCommandForNet", {"help", "net"}, "Usage: zelk net [--json] IP"},
+        HelpCase{"Search",
+                 {"search", "--help"},
                  "Usage: zelk search [--wait SECONDS] [--broadcast ADDRESS]... "
                  "[--json]"},
-        HelpCase{{"reboot", "-h"}, "Usage: zelk reboot IP [--json]"},
-        HelpCase{{"firmware", "--help"}, "Usage: zelk firmware [--force] [--json] IP... FILE"},
-        HelpCase{{"fs", "--help"}, "Usage: zelk fs [OPTIONS] [--json] IP... FOLDER"},
-        HelpCase{{"fs-pack", "--help"}, "Usage: zelk fs-pack [OPTIONS] [--json] FOLDER -o IMAGE"},
-        HelpCase{{"fs-list", "--help"}, "Usage: zelk fs-list [--json] IMAGE"},
-        HelpCase{{"startup", "--help"}, "Usage: zelk startup [--json] IP"},
+        HelpCase{"Reboot", {"reboot", "-h"}, "Usage: zelk reboot IP [--json]"},
+        HelpCase{"Firmware",
+                 {"firmware", "--help"},
+                 "Usage: zelk firmware [--force] [--json] IP... FILE"},
+        HelpCase{"Fs", {"fs", "--help"}, "Usage: zelk fs [OPTIONS] [--json] IP... FOLDER"},
+        HelpCase{"FsPack",
+                 {"fs-pack", "--help"},
+                 "Usage: zelk fs-pack [OPTIONS] [--json] FOLDER -o IMAGE"},
+        HelpCase{"FsList", {"fs-list", "--help"}, "Usage: zelk fs-list [--json] IMAGE"},
+        HelpCase{"Startup", {"startup", "--help"}, "Usage: zelk startup [--json] IP"},
         // Help wins over a command line that is otherwise wrong.
-        HelpCase{{"net", "not-an-address", "--help"}, "Usage: zelk net [--json] IP"}));
+        HelpCase{"WinsOverWrongCommandLine",
+                 {"net", "not-an-address", "--help"},
+                 "Usage: zelk net [--json] IP"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Version, NamesTheProgram) {
     const auto run = runZelk({"--version"});
