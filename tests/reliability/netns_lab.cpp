@@ -143,6 +143,14 @@ void NetnsLab::leaveWorkstation() noexcept {
 }
 
 void NetnsLab::dropIncoming(Host host, const std::vector<std::string>& match) {
+    addRule(host, match, true);
+}
+
+void NetnsLab::countIncoming(Host host, const std::vector<std::string>& match) {
+    addRule(host, match, false);
+}
+
+void NetnsLab::addRule(Host host, const std::vector<std::string>& match, bool drop) {
     std::vector<std::string> nft = launcher(host);
     nft.push_back("nft");
     if (!hasTable_[index(host)]) {
@@ -157,19 +165,13 @@ void NetnsLab::dropIncoming(Host host, const std::vector<std::string>& match) {
     }
     nft.insert(nft.end(), {"add", "rule", "inet", kTable, kChain});
     nft.insert(nft.end(), match.begin(), match.end());
-    nft.insert(nft.end(), {"counter", "drop"});
+    nft.push_back("counter");
+    if (drop)
+        nft.push_back("drop");
     mustRun(nft);
 }
 
-void NetnsLab::clearDrops(Host host) {
-    if (!hasTable_[index(host)])
-        return;
-    auto flush = launcher(host);
-    flush.insert(flush.end(), {"nft", "flush", "chain", "inet", kTable, kChain});
-    mustRun(flush);
-}
-
-long NetnsLab::droppedCount(Host host) const {
+long NetnsLab::countedPackets(Host host) const {
     if (!hasTable_[index(host)])
         return 0;
     auto list = launcher(host);

@@ -65,12 +65,13 @@ class NetnsLab {
     // Drops datagrams that arrive in the host's namespace and match the nft expression
     // (e.g. {"udp", "dport", "2312", "numgen", "random", "mod", "100", "<", "20"}).
     void dropIncoming(Host host, const std::vector<std::string>& match);
-    // Removes every drop rule of the host.
-    void clearDrops(Host host);
-    // How many datagrams the host's drop rules have dropped so far.
-    long droppedCount(Host host) const;
+    // Counts them without dropping them.
+    void countIncoming(Host host, const std::vector<std::string>& match);
+    // How many datagrams the host's rules have counted (and dropped) so far.
+    long countedPackets(Host host) const;
 
   private:
+    void addRule(Host host, const std::vector<std::string>& match, bool drop);
     void build();
     void removeAll() noexcept;
     void leaveWorkstation() noexcept;

@@ -1,8 +1,8 @@
 // zelk-spoofer: a third host for the reliability tests. From port 2312 of its own address
 // it sends forged device datagrams (Announce replies, acknowledgements, Error replies,
 // settings replies) to every port of a range of the workstation, round after round, and
-// counts what reaches it. It runs only inside a network namespace of its own and stops by
-// itself after a bounded time.
+// counts what reaches it. It runs only inside a network namespace made by a reliability
+// test (zrl-...) and stops by itself after a bounded time.
 //
 //   zelk-spoofer --bind IP --to IP --ports FIRST-LAST [--kinds LIST] [--interval-ms N]
 //                [--seconds N]
@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <set>
@@ -85,13 +86,25 @@ std::vector<Datagram> forged(const std::set<std::string>& kinds) {
     return all;
 }
 
-// Sending from the host's own namespace could reach a real network: refuse.
-bool inNamespaceOfItsOwn() {
+// Sending from the host's own namespace could reach a real network: it runs only inside a
+// namespace that a reliability test made (named zrl-... under /run/netns).
+bool inTestNamespace() {
     struct stat self {};
-    struct stat init {};
-    if (stat("/proc/self/ns/net", &self) != 0 || stat("/proc/1/ns/net", &init) != 0)
+    if (stat("/proc/self/ns/net", &self) != 0)
         return false;
-    return self.st_ino != init.st_ino;
+    DIR* dir = opendir("/run/netns");
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat ns {};
+        if (name.rfind("zrl-", 0) == 0 && stat(("/run/netns/" + name).c_str(), &ns) == 0 &&
+            ns.st_ino == self.st_ino && ns.st_dev == self.st_dev)
+            found = true;
+    }
+    closedir(dir);
+    return found;
 }
 
 struct Options {
@@ -146,8 +159,8 @@ int main(int argc, char** argv) {
                              "[--kinds LIST] [--interval-ms N] [--seconds N<=120]\n");
         return 2;
     }
-    if (!inNamespaceOfItsOwn()) {
-        std::fprintf(stderr, "zelk-spoofer: runs only inside a network namespace of its own\n");
+    if (!inTestNamespace()) {
+        std::fprintf(stderr, "zelk-spoofer: runs only inside a network namespace of a test\n");
         return 2;
     }
     std::signal(SIGTERM, onSignal);

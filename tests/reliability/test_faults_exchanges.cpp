@@ -130,12 +130,12 @@ TEST_P(ExchangeFaults, TakeOnlyTimelyRepliesOfTheDevice) {
     } else {
         EXPECT_GE(static_cast<std::size_t>(runs), requestsReceived(f.command));
     }
-    zelk::test::printFigures(
-        "exchanges", f.name,
-        {{"runs", runs},
-         {"accepted", taken},
-         {"failed", runs - taken},
-         {"dropped", lab().droppedCount(Host::Device) + lab().droppedCount(Host::Workstation)}});
+    zelk::test::printFigures("exchanges", f.name,
+                             {{"runs", runs},
+                              {"accepted", taken},
+                              {"failed", runs - taken},
+                              {"dropped", lab().countedPackets(Host::Device) +
+                                              lab().countedPackets(Host::Workstation)}});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -130,12 +130,12 @@ TEST_F(SearchFaults, RandomLossNeverListsAStrangerAndAlwaysEnds) {
         for (const auto& entry : run.journal.entries)
             failedRecords += entry.second->Failed;
     }
-    zelk::test::printFigures(
-        "search", "random_loss_25_percent_each_way",
-        {{"runs", kSearches},
-         {"listed", listed},
-         {"failed_records", failedRecords},
-         {"dropped", lab().droppedCount(Host::Device) + lab().droppedCount(Host::Workstation)}});
+    zelk::test::printFigures("search", "random_loss_25_percent_each_way",
+                             {{"runs", kSearches},
+                              {"listed", listed},
+                              {"failed_records", failedRecords},
+                              {"dropped", lab().countedPackets(Host::Device) +
+                                              lab().countedPackets(Host::Workstation)}});
 }
 
 } // namespace

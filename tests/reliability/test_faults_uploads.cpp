@@ -98,12 +98,12 @@ TEST_P(UploadFaults, EndAsTheProtocolSays) {
             EXPECT_LT(r.elapsed, fault.below);
         }
     }
-    zelk::test::printFigures(
-        "uploads", std::string(fault.name) + "/cmd" + std::to_string(command),
-        {{"runs", fault.runs},
-         {"done", done},
-         {"lost", lost},
-         {"dropped", lab().droppedCount(Host::Device) + lab().droppedCount(Host::Workstation)}});
+    zelk::test::printFigures("uploads", std::string(fault.name) + "/cmd" + std::to_string(command),
+                             {{"runs", fault.runs},
+                              {"done", done},
+                              {"lost", lost},
+                              {"dropped", lab().countedPackets(Host::Device) +
+                                              lab().countedPackets(Host::Workstation)}});
 }
 
 const UploadFault kFaults[] = {
