@@ -36,8 +36,12 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<zelk::sim::SimLog> log;
     try {
-        log = options.logPath.empty() ? std::make_unique<zelk::sim::SimLog>()
-                                      : std::make_unique<zelk::sim::SimLog>(options.logPath);
+        if (options.quiet)
+            log = std::make_unique<zelk::sim::SimLog>(zelk::sim::SimLog::Quiet{});
+        else if (options.logPath.empty())
+            log = std::make_unique<zelk::sim::SimLog>();
+        else
+            log = std::make_unique<zelk::sim::SimLog>(options.logPath);
     } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "zelk-sim: --log: %s\nTry 'zelk-sim --help'.\n", e.what());
         return kExitOptions;

@@ -17,6 +17,8 @@ SimLog::~SimLog() {
 }
 
 void SimLog::line(const std::string& text) {
+    if (quiet_)
+        return;
     std::FILE* out = file_ ? file_ : stderr;
     std::fputs(text.c_str(), out);
     std::fputc('\n', out);

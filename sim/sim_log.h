@@ -12,6 +12,9 @@ class SimLog {
     SimLog() = default;
     // To a file, made new. Throws std::runtime_error when it cannot be opened.
     explicit SimLog(const std::string& path);
+    // Writes nothing.
+    struct Quiet {};
+    explicit SimLog(Quiet) : quiet_(true) {}
     ~SimLog();
     SimLog(const SimLog&) = delete;
     SimLog& operator=(const SimLog&) = delete;
@@ -20,6 +23,7 @@ class SimLog {
 
   private:
     std::FILE* file_ = nullptr; // owned; nullptr: stderr
+    bool quiet_ = false;
 };
 
 } // namespace zelk::sim

@@ -215,6 +215,8 @@ SimOptions parseOptions(const std::vector<std::string>& args) {
                 throw OptionError("--store " + options.storeDir + ": not a folder");
         } else if (arg == "--log") {
             options.logPath = value();
+        } else if (arg == "--quiet") {
+            options.quiet = true;
         } else {
             throw OptionError("unknown option '" + arg + "'");
         }
@@ -225,7 +227,7 @@ SimOptions parseOptions(const std::vector<std::string>& args) {
 }
 
 std::string helpText() {
-    return R"(Usage: zelk-sim --device ADDRESS[,SWITCH...] [--device ...] [--store DIR] [--log FILE]
+    return R"(Usage: zelk-sim --device ADDRESS[,SWITCH...] [--device ...] [--store DIR] [--log FILE | --quiet]
 
 Plays one or more Zelk devices, each on UDP port 2312 of its own address, until
 SIGINT or SIGTERM. Prints "ready" on stdout once every device is listening.
@@ -236,6 +238,7 @@ Options:
   --store DIR    write each upload stream to DIR/ADDRESS-cmdC.bin (C = 2 firmware,
                  4 file-system image), rewritten from block 0 and grown per block
   --log FILE     the log (one line per datagram received and per event); default stderr
+  --quiet        no log at all, so that its writing does not slow the device down
   --help         this text
 
 Device properties (SWITCH):

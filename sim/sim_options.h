@@ -13,6 +13,7 @@ struct SimOptions {
     std::vector<DeviceConfig> devices;
     std::string storeDir; // empty: streams are checked and logged but not stored
     std::string logPath;  // empty: the log goes to stderr
+    bool quiet = false;   // no log at all (throughput measurements)
     bool help = false;
 };
 

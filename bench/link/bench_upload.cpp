@@ -139,7 +139,10 @@ int main() {
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<std::uint8_t>(i * 31 + 7);
 
-    zelk::test::SimProcess sim;
+    // The simulator's log would measure its own writing, not the upload.
+    zelk::test::SimConfig quiet;
+    quiet.extraArgs = {"--quiet"};
+    zelk::test::SimProcess sim(quiet);
     zelk::Endpoint simDevice;
     zelk::parseEndpoint(sim.address(), zelk::proto::kDevicePortText, simDevice);
     const std::string echoAddress = zelk::test::nextLoopbackAddress();
