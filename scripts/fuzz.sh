@@ -21,6 +21,8 @@ while (($#)); do
     esac
 done
 
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (make deps installs it)" >&2; exit 1; }
 generator=$(command -v ninja >/dev/null && echo Ninja || echo "Unix Makefiles")
 cmake -S "$root" -B "$build" -G "$generator" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

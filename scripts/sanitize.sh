@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The suite under the sanitizers:
+#   scripts/sanitize.sh [--asan] [--tsan] [--jobs N] [--root DIR]
+# --asan  the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+#         (build-asan); every error ends the test that caused it, leaks included.
+# --tsan  the threaded parts (worker threads and hand-off, the progress and main windows,
+#         the file-system upload worker, the many-worker leak test) built with
+#         ThreadSanitizer (build-tsan), with scripts/tsan.supp.
+# Without --asan or --tsan both run. The build folders are kept and reused; DIR (default:
+# the repository) holds them. Prints each run's figures; fails when a test fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+where=$root
+runs=()
+while (($#)); do
+    case "$1" in
+    --asan) runs+=(asan); shift ;;
+    --tsan) runs+=(tsan); shift ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --root) where=$2; shift 2 ;;
+    -h|--help) sed -n 2,10p "$0"; exit 0 ;;
+    *) echo "sanitize: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
+((${#runs[@]})) || runs=(asan tsan)
+generator=$(command -v ninja >/dev/null && echo Ninja || echo "Unix Makefiles")
+
+# Tests that build nothing of their own with this compiler: the fuzzers bring their own
+# clang build with ASan and UBSan, the Windows tests run MinGW programs under Wine, and the
+# packaging test installs a package.
+excluded='^(fuzz_short_round|windows_core_under_wine|windows_core_tests|cli_packaging)$'
+# The threaded parts for ThreadSanitizer (ctest -R): the worker threads and the hand-off,
+# the file-system upload worker, the windows that run workers (progress and main window,
+# the search and the commands), the hostile folders sent by the worker, the leak rounds.
+threaded='^(UploadWorker|SearchWorker|HandOff|FsUpload\.|Leaks\.|Trees/HostileFolderPacked|Trees/HostileFolderRefused|ui_test_)'
+
+configure_and_build() { # folder, sanitizer list, targets...
+    local dir=$1 sanitizers=$2
+    shift 2
+    cmake -S "$root" -B "$dir" -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZELK_SANITIZE="$sanitizers" -DZELK_BENCHMARKS=OFF >/dev/null
+    if (($#)); then
+        cmake --build "$dir" -j"$jobs" --target "$@" >/dev/null
+    else
+        cmake --build "$dir" -j"$jobs" >/dev/null
+    fi
+}
+
+report() { # name, folder, seconds taken by the build, seconds taken by the tests, status
+    local name=$1 dir=$2 build_s=$3 test_s=$4 status=$5
+    local summary
+    summary=$(grep -E 'tests passed|tests failed' "$dir/sanitize-ctest.log" | tail -n1 || true)
+    printf '%-5s build %5ss  tests %5ss  %s\n' "$name" "$build_s" "$test_s" "${summary:-no tests ran}"
+    if ((status != 0)); then
+        grep -E '^\s+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception)' \
+            "$dir/sanitize-ctest.log" || true
+        echo "$name: see $dir/sanitize-ctest.log"
+    fi
+}
+
+failed=0
+for run in "${runs[@]}"; do
+    started=$SECONDS
+    case "$run" in
+    asan)
+        dir="$where/build-asan"
+        configure_and_build "$dir" address,undefined
+        built=$((SECONDS - started))
+        set +e
+        (cd "$dir" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
+            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+            LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0 \
+            QT_QPA_PLATFORM=offscreen \
+            ctest --output-on-failure --timeout 900 -E "$excluded" >"$dir/sanitize-ctest.log" 2>&1)
+        status=$?
+        set -e
+        ;;
+    tsan)
+        dir="$where/build-tsan"
+        configure_and_build "$dir" thread
+        built=$((SECONDS - started))
+        set +e
+        (cd "$dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/scripts/tsan.supp" \
+            QT_QPA_PLATFORM=offscreen \
+            ctest --output-on-failure --timeout 900 -R "$threaded" -E "$excluded" \
+            >"$dir/sanitize-ctest.log" 2>&1)
+        status=$?
+        set -e
+        ;;
+    esac
+    report "$run" "$dir" "$built" "$((SECONDS - started - built))" "$status"
+    ((status == 0)) || failed=1
+done
+exit "$failed"
