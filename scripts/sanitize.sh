@@ -34,6 +34,8 @@ excluded='^(fuzz_short_round|windows_core_under_wine|windows_core_tests|cli_pack
 # the file-system upload worker, the windows that run workers (progress and main window,
 # the search and the commands), the hostile folders sent by the worker, the leak rounds.
 threaded='^(UploadWorker|SearchWorker|HandOff|FsUpload\.|Leaks\.|Trees/HostileFolderPacked|Trees/HostileFolderRefused|ui_test_)'
+# The programs that hold them; only these are built with ThreadSanitizer.
+threaded_targets='\b(workers_test_[A-Za-z_]+|ui_test_[A-Za-z_]+|content_test_fs_upload|reliability_test_leaks|reliability_test_hostile_folders)\b'
 
 configure_and_build() { # folder, sanitizer list, targets...
     local dir=$1 sanitizers=$2
@@ -78,7 +80,9 @@ for run in "${runs[@]}"; do
         ;;
     tsan)
         dir="$where/build-tsan"
-        configure_and_build "$dir" thread
+        configure_and_build "$dir" thread zelk-sim
+        mapfile -t targets < <(cmake --build "$dir" --target help | grep -oE "$threaded_targets" | grep -v _autogen | sort -u)
+        cmake --build "$dir" -j"$jobs" --target "${targets[@]}" >/dev/null
         built=$((SECONDS - started))
         set +e
         (cd "$dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/scripts/tsan.supp" \
