@@ -9,21 +9,6 @@
 
 namespace zelk::cli {
 
-namespace {
-
-// The probe needs no progress of its own: it is over within the wait.
-class Unshown : public ProgressSink, public StatusLine {
-  public:
-    void SetMax(int) override {}
-    void StepPosition() override {}
-    int GetPosition() override { return 0; }
-    void SetPosition(int) override {}
-    void SetMessage(const std::string&) override {}
-    void ShowStatus(const std::string&) override {}
-};
-
-} // namespace
-
 std::map<std::string, std::uint32_t> announcedFlashSizes(const std::vector<std::string>& ips,
                                                          std::uint64_t waitMs) {
     std::map<std::string, std::uint32_t> sizes;
@@ -38,10 +23,12 @@ std::map<std::string, std::uint32_t> announcedFlashSizes(const std::vector<std::
         collector.devices.clear();
         return sizes.size() == ips.size() || interruptRequested();
     };
-    Unshown unshown;
+    // The probe needs no progress of its own: it is over within the wait.
+    NoProgress progress;
+    NoStatus status;
     UdpSocket socket;
     socket.setTimeout(kDiscoveryTimeoutMs);
-    runTimedDiscovery(socket, ips, waitMs, unshown, unshown, collector, takeNew, steadyMilliseconds,
+    runTimedDiscovery(socket, ips, waitMs, progress, status, collector, takeNew, steadyMilliseconds,
                       RecordReading::AnnounceOnly);
     takeNew();
     return sizes;

@@ -42,13 +42,8 @@ int run(const ParsedArguments& args, Console& console) {
     const FsUploadOptions options = fsUploadOptions(args);
 
     std::string failure;
-    std::optional<PackedImage> packed;
-    {
-        ProgressBoard board(console.err, console.progressOnTerminal, console.terminalColumns,
-                            {folder});
-        board.row(0).SetMessage("Подготовка файлов...");
-        packed = packFolder(folder, options, board.row(0), failure);
-    }
+    std::optional<PackedImage> packed =
+        packFolderShowingProgress(folder, options, console, failure);
     if (!packed) {
         console.failure(failure);
         return kExitFailure;

@@ -1,6 +1,7 @@
 #include "image_packing.h"
 
 #include "fs_entry_header.h"
+#include "progress_board.h"
 
 namespace zelk::cli {
 
@@ -17,6 +18,14 @@ std::optional<PackedImage> packFolder(const std::string& folder, const FsUploadO
     }
     packed.bytes = std::move(image.bytes());
     return packed;
+}
+
+std::optional<PackedImage> packFolderShowingProgress(const std::string& folder,
+                                                     const FsUploadOptions& options,
+                                                     Console& console, std::string& failure) {
+    ProgressBoard board(console.err, console.progressOnTerminal, console.terminalColumns, {folder});
+    board.row(0).SetMessage("Подготовка файлов...");
+    return packFolder(folder, options, board.row(0), failure);
 }
 
 std::string storageName(fsimage::Storage storage) {

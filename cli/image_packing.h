@@ -2,6 +2,7 @@
 // list of what was stored for each file.
 #pragma once
 
+#include "console.h"
 #include "fs_image_builder.h"
 #include "sinks.h"
 
@@ -21,6 +22,11 @@ struct PackedImage {
 // then failure holds the builder's status text.
 std::optional<PackedImage> packFolder(const std::string& folder, const FsUploadOptions& options,
                                       ProgressSink& progress, std::string& failure);
+
+// The same, with the preparation shown as one progress row on the console.
+std::optional<PackedImage> packFolderShowingProgress(const std::string& folder,
+                                                     const FsUploadOptions& options,
+                                                     Console& console, std::string& failure);
 
 // "unchanged", "reduced" or "gzip".
 std::string storageName(fsimage::Storage storage);

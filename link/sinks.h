@@ -11,7 +11,7 @@ namespace zelk {
 
 // What a worker may do to its progress window.
 class ProgressSink {
-public:
+  public:
     virtual ~ProgressSink() = default;
     // Sets the maximum and resets the position to 0.
     virtual void SetMax(int maximum) = 0;
@@ -27,7 +27,7 @@ public:
 
 // The main window's status line.
 class StatusLine {
-public:
+  public:
     virtual ~StatusLine() = default;
     // Replaces the status line's text.
     virtual void ShowStatus(const std::string& text) = 0;
@@ -35,9 +35,25 @@ public:
 
 // The main window's device list: takes over the record.
 class DeviceListSink {
-public:
+  public:
     virtual ~DeviceListSink() = default;
     virtual void AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) = 0;
+};
+
+// A progress that nobody watches (a build or probe without a window).
+class NoProgress : public ProgressSink {
+  public:
+    void SetMax(int) override {}
+    void StepPosition() override {}
+    int GetPosition() override { return 0; }
+    void SetPosition(int) override {}
+    void SetMessage(const std::string&) override {}
+};
+
+// A status line that nobody reads.
+class NoStatus : public StatusLine {
+  public:
+    void ShowStatus(const std::string&) override {}
 };
 
 } // namespace zelk

@@ -29,14 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-class NoProgress : public zelk::ProgressSink {
-  public:
-    void SetMax(int) override {}
-    void StepPosition() override {}
-    int GetPosition() override { return 0; }
-    void SetPosition(int) override {}
-    void SetMessage(const std::string&) override {}
-};
+using zelk::NoProgress;
 
 const char* const kWords[] = {"device", "zelk",   "gpio",   "value", "network", "status",
                               "config", "button", "submit", "table", "row",     "input",

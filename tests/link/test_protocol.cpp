@@ -99,8 +99,7 @@ TEST_P(DeviceName, WrittenWithOneZeroAndTheRestKept) {
 INSTANTIATE_TEST_SUITE_P(Names, DeviceName,
                          ::testing::Values(NameCase{"", 0}, NameCase{"zelk", 4},
                                            NameCase{"sixteen-bytes-ab", 16},
-                                           NameCase{"seventeen-bytes-a", 17},
-                                           NameCase{"Имя", 6}));
+                                           NameCase{"seventeen-bytes-a", 17}, NameCase{"Имя", 6}));
 
 TEST(Datagrams, NameLongerThanTheFieldIsRefusedUntouched) {
     NetDatagram d;
@@ -124,9 +123,9 @@ TEST(CommandTable, Rows) {
         int attempts;
         int timeout;
     };
-    for (const Row& r : {Row{0, 22, 10, 500}, Row{1, 4, 1, 500}, Row{2, 4, 4, 1000},
-                         Row{4, 4, 4, 1000}, Row{5, 18, 3, 500}, Row{6, 4, 3, 500},
-                         Row{7, 46, 4, 500}, Row{8, 4, 4, 500}}) {
+    for (const Row& r :
+         {Row{0, 22, 10, 500}, Row{1, 4, 1, 500}, Row{2, 4, 4, 1000}, Row{4, 4, 4, 1000},
+          Row{5, 18, 3, 500}, Row{6, 4, 3, 500}, Row{7, 46, 4, 500}, Row{8, 4, 4, 500}}) {
         const CommandRule* rule = commandRule(r.code);
         ASSERT_NE(nullptr, rule) << r.code;
         EXPECT_EQ(r.size, rule->replySize) << r.code;
@@ -213,7 +212,8 @@ class UploadAck : public ::testing::TestWithParam<AckCase> {};
 
 TEST_P(UploadAck, Judged) {
     const AckCase& c = GetParam();
-    const AckJudgement j = judgeAck(kCmdFirmware, 7, c.reply.data(), static_cast<int>(c.reply.size()));
+    const AckJudgement j =
+        judgeAck(kCmdFirmware, 7, c.reply.data(), static_cast<int>(c.reply.size()));
     EXPECT_EQ(c.verdict, j.verdict) << c.what;
     if (c.verdict == AckVerdict::ErrorReply) {
         EXPECT_EQ(c.errorCode, j.errorCode) << c.what;

@@ -17,7 +17,7 @@ namespace {
 
 // A bound loopback peer that plays the device's side.
 class Peer {
-public:
+  public:
     explicit Peer(const char* address = "127.0.0.1") {
         fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a{};
@@ -38,8 +38,8 @@ public:
     std::vector<std::uint8_t> receive() {
         std::vector<std::uint8_t> buf(2048);
         socklen_t len = sizeof from_;
-        ssize_t n = ::recvfrom(fd_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from_),
-                               &len);
+        ssize_t n =
+            ::recvfrom(fd_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from_), &len);
         buf.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
         return buf;
     }
@@ -57,7 +57,7 @@ public:
         ::sendto(fd_, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
 
-private:
+  private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
     sockaddr_in from_{};
@@ -86,7 +86,8 @@ TEST(UdpSocket, NoOsSocketUntilTheFirstRemoteAddress) {
 
 TEST(UdpSocket, RefusesAddressesThatAreNotDottedIPv4) {
     UdpSocket s;
-    for (const char* bad : {"", "localhost", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "-1.2.3.4"})
+    for (const char* bad :
+         {"", "localhost", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "-1.2.3.4"})
         EXPECT_FALSE(s.setRemote(bad, "2312")) << bad;
     EXPECT_FALSE(s.setRemote("127.0.0.1", "70000"));
 }

@@ -94,14 +94,7 @@ QByteArray intelHex(const QByteArray& data) {
 }
 
 // Progress steps nobody looks at.
-class NoProgress : public zelk::ProgressSink {
-  public:
-    void SetMax(int) override {}
-    void StepPosition() override {}
-    int GetPosition() override { return 0; }
-    void SetPosition(int) override {}
-    void SetMessage(const std::string&) override {}
-};
+using zelk::NoProgress;
 
 } // namespace
 

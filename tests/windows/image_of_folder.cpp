@@ -16,14 +16,7 @@
 
 namespace {
 
-class NoProgress : public zelk::ProgressSink {
-  public:
-    void SetMax(int) override {}
-    void StepPosition() override {}
-    int GetPosition() override { return 0; }
-    void SetPosition(int) override {}
-    void SetMessage(const std::string&) override {}
-};
+using zelk::NoProgress;
 
 int makeFixture(const std::string& root) {
     for (const auto& [relative, bytes] : zelk::test::imageFixtureFiles()) {
