@@ -18,12 +18,14 @@ std::vector<std::string> ParsedArguments::values(const std::string& name) const 
 
 namespace {
 
-const OptionSpec* findSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
-    for (const OptionSpec& spec : specs) {
-        if (spec.name == name)
-            return &spec;
-        if (spec.alias != 0 && name.size() == 2 && name[0] == '-' && name[1] == spec.alias)
-            return &spec;
+const OptionDefinition* findDefinition(const std::vector<OptionDefinition>& definitions,
+                                       const std::string& name) {
+    for (const OptionDefinition& definition : definitions) {
+        if (definition.name == name)
+            return &definition;
+        if (definition.alias != 0 && name.size() == 2 && name[0] == '-' &&
+            name[1] == definition.alias)
+            return &definition;
     }
     return nullptr;
 }
@@ -31,7 +33,7 @@ const OptionSpec* findSpec(const std::vector<OptionSpec>& specs, const std::stri
 } // namespace
 
 ParsedArguments parseArguments(const std::vector<std::string>& arguments,
-                               const std::vector<OptionSpec>& specs) {
+                               const std::vector<OptionDefinition>& definitions) {
     ParsedArguments parsed;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -56,15 +58,15 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments,
             name = argument.substr(0, equals);
             inlineValue = argument.substr(equals + 1);
         }
-        const OptionSpec* spec = findSpec(specs, name);
-        if (!spec)
+        const OptionDefinition* definition = findDefinition(definitions, name);
+        if (!definition)
             throw UsageError("unknown option '" + name + "'");
-        std::vector<std::string>& slot = parsed.values_[spec->name];
-        if (!slot.empty() && !spec->repeatable)
-            throw UsageError("option '" + spec->name + "' given more than once");
-        if (!spec->takesValue) {
+        std::vector<std::string>& slot = parsed.values_[definition->name];
+        if (!slot.empty() && !definition->repeatable)
+            throw UsageError("option '" + definition->name + "' given more than once");
+        if (!definition->takesValue) {
             if (inlineValue)
-                throw UsageError("option '" + spec->name + "' takes no value");
+                throw UsageError("option '" + definition->name + "' takes no value");
             slot.emplace_back();
             continue;
         }
@@ -73,7 +75,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments,
             continue;
         }
         if (i + 1 >= arguments.size())
-            throw UsageError("option '" + spec->name + "' needs a value");
+            throw UsageError("option '" + definition->name + "' needs a value");
         slot.push_back(arguments[++i]);
     }
     return parsed;

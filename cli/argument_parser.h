@@ -10,7 +10,7 @@
 
 namespace zelk::cli {
 
-struct OptionSpec {
+struct OptionDefinition {
     std::string name; // with the leading "--"
     bool takesValue = false;
     bool repeatable = false;
@@ -28,12 +28,12 @@ class ParsedArguments {
 
   private:
     friend ParsedArguments parseArguments(const std::vector<std::string>&,
-                                          const std::vector<OptionSpec>&);
+                                          const std::vector<OptionDefinition>&);
     std::map<std::string, std::vector<std::string>> values_;
     std::vector<std::string> operands_;
 };
 
 ParsedArguments parseArguments(const std::vector<std::string>& arguments,
-                               const std::vector<OptionSpec>& specs);
+                               const std::vector<OptionDefinition>& definitions);
 
 } // namespace zelk::cli

@@ -14,7 +14,7 @@ struct Command {
     std::string name;
     std::string summary; // one line for the overview
     std::string help;    // the whole text of "zelk NAME --help"
-    std::vector<OptionSpec> options;
+    std::vector<OptionDefinition> options;
     // Returns the exit code; throws UsageError for a wrong command line.
     std::function<int(const ParsedArguments&, Console&)> run;
 };

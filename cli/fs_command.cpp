@@ -68,7 +68,7 @@ int run(const ParsedArguments& args, Console& console) {
 
 Command fsCommand() {
     return {"fs", "pack a folder into a file-system image and upload it to devices", helpText(),
-            fsOptionSpecs(), run};
+            fsOptionDefinitions(), run};
 }
 
 } // namespace zelk::cli

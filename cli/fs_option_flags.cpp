@@ -20,7 +20,7 @@ files of 512 bytes and more are gzip-compressed and .html/.htm files reduced):
   --no-minify      do not reduce HTML files ("Уменьшать HTML" unticked)
 )TEXT";
 
-std::vector<OptionSpec> fsOptionSpecs() {
+std::vector<OptionDefinition> fsOptionDefinitions() {
     return {{"--no-gzip"},        {"--no-js"},       {"--no-css"},   {"--ext", true},
             {"--min-size", true}, {"--no-min-size"}, {"--no-minify"}};
 }

@@ -9,7 +9,7 @@
 
 namespace zelk::cli {
 
-std::vector<OptionSpec> fsOptionSpecs();
+std::vector<OptionDefinition> fsOptionDefinitions();
 
 // The window's controls as the flags set them; UsageError for a size that is not a
 // number and for flags that contradict each other.

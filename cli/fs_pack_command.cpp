@@ -93,7 +93,7 @@ int run(const ParsedArguments& args, Console& console) {
 } // namespace
 
 Command fsPackCommand() {
-    std::vector<OptionSpec> options = fsOptionSpecs();
+    std::vector<OptionDefinition> options = fsOptionDefinitions();
     options.push_back({"--output", true, false, 'o'});
     return {"fs-pack", "write the file-system image of a folder to a file", helpText(), options,
             run};

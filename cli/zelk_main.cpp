@@ -27,7 +27,7 @@ bool isHelp(const std::string& argument) {
 
 int runCommand(const Command& command, const std::vector<std::string>& arguments,
                Console& console) {
-    std::vector<OptionSpec> options = command.options;
+    std::vector<OptionDefinition> options = command.options;
     options.push_back({"--json"});
     options.push_back({"--help", false, false, 'h'});
     const ParsedArguments parsed = parseArguments(arguments, options);

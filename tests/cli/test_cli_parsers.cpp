@@ -18,11 +18,11 @@ namespace {
 using namespace zelk::cli;
 
 TEST(ArgumentParser, TakesEveryFormOfOptionAndKeepsOperandOrder) {
-    const std::vector<OptionSpec> specs = {
+    const std::vector<OptionDefinition> definitions = {
         {"--wait", true}, {"--broadcast", true, true}, {"--force"}, {"--output", true, false, 'o'}};
     const auto parsed = parseArguments({"a", "--wait=2", "--broadcast", "x", "b", "--broadcast=y",
                                         "-o", "img", "--force", "--", "--not-an-option", "-"},
-                                       specs);
+                                       definitions);
     EXPECT_EQ((std::vector<std::string>{"a", "b", "--not-an-option", "-"}), parsed.operands());
     EXPECT_EQ("2", parsed.value("--wait"));
     EXPECT_EQ((std::vector<std::string>{"x", "y"}), parsed.values("--broadcast"));
@@ -32,14 +32,14 @@ TEST(ArgumentParser, TakesEveryFormOfOptionAndKeepsOperandOrder) {
 }
 
 TEST(ArgumentParser, RefusesWhatItDoesNotKnow) {
-    const std::vector<OptionSpec> specs = {{"--wait", true}, {"--force"}};
+    const std::vector<OptionDefinition> definitions = {{"--wait", true}, {"--force"}};
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
                                                  {"--wait"},
                                                  {"--force=1"},
                                                  {"--force", "--force"},
                                                  {"--wait", "1", "--wait", "2"},
                                                  {"-x"}})
-        EXPECT_THROW(parseArguments(args, specs), UsageError) << args.front();
+        EXPECT_THROW(parseArguments(args, definitions), UsageError) << args.front();
 }
 
 TEST(SecondsOption, AcceptsPositiveSecondsUpToAnHour) {
