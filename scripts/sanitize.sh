@@ -40,12 +40,13 @@ threaded_targets='\b(workers_test_[A-Za-z_]+|ui_test_[A-Za-z_]+|content_test_fs_
 configure_and_build() { # folder, sanitizer list, targets...
     local dir=$1 sanitizers=$2
     shift 2
-    cmake -S "$root" -B "$dir" -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DZELK_SANITIZE="$sanitizers" -DZELK_BENCHMARKS=OFF >/dev/null
-    if (($#)); then
-        cmake --build "$dir" -j"$jobs" --target "$@" >/dev/null
-    else
-        cmake --build "$dir" -j"$jobs" >/dev/null
+    mkdir -p "$dir"
+    if ! { cmake -S "$root" -B "$dir" -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZELK_SANITIZE="$sanitizers" -DZELK_BENCHMARKS=OFF &&
+        cmake --build "$dir" -j"$jobs" ${1:+--target "$@"}; } >"$dir/sanitize-build.log" 2>&1; then
+        tail -n 30 "$dir/sanitize-build.log" >&2
+        echo "sanitize: the build in $dir failed, see $dir/sanitize-build.log" >&2
+        exit 1
     fi
 }
 
@@ -82,10 +83,10 @@ for run in "${runs[@]}"; do
         dir="$where/build-tsan"
         configure_and_build "$dir" thread zelk-sim
         mapfile -t targets < <(cmake --build "$dir" --target help | grep -oE "$threaded_targets" | grep -v _autogen | sort -u)
-        cmake --build "$dir" -j"$jobs" --target "${targets[@]}" >/dev/null
+        configure_and_build "$dir" thread "${targets[@]}"
         built=$((SECONDS - started))
         set +e
-        (cd "$dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/scripts/tsan.supp" \
+        (cd "$dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions="$root/scripts/tsan.supp" \
             QT_QPA_PLATFORM=offscreen \
             ctest --output-on-failure --timeout 900 -R "$threaded" -E "$excluded" \
             >"$dir/sanitize-ctest.log" 2>&1)
