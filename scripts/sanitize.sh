@@ -50,6 +50,19 @@ configure_and_build() { # folder, sanitizer list, targets...
     fi
 }
 
+# A sanitizer ends a test program at once, before it can stop the simulators it started:
+# stop those of this build, each by its process id.
+stop_left_simulators() { # folder
+    local exe pid
+    for exe in /proc/[0-9]*/exe; do
+        pid=${exe#/proc/}
+        pid=${pid%/exe}
+        case "$(readlink "$exe" 2>/dev/null)" in
+        "$1/sim/zelk-sim" | "$1/sim/zelk-sim (deleted)") kill "$pid" 2>/dev/null || true ;;
+        esac
+    done
+}
+
 report() { # name, folder, seconds taken by the build, seconds taken by the tests, status
     local name=$1 dir=$2 build_s=$3 test_s=$4 status=$5
     local summary
@@ -94,6 +107,7 @@ for run in "${runs[@]}"; do
         set -e
         ;;
     esac
+    stop_left_simulators "$dir"
     report "$run" "$dir" "$built" "$((SECONDS - started - built))" "$status"
     ((status == 0)) || failed=1
 done
