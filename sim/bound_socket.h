@@ -22,10 +22,14 @@ class BoundSocket {
     // The bound address and the port actually given.
     Endpoint local() const { return local_; }
 
-    // Takes one waiting datagram. Returns its full length, which may exceed capacity (the
-    // copy is then cut), or -1 when none could be read.
-    int receive(std::uint8_t* buffer, std::size_t capacity, Endpoint& from);
+    // Takes one datagram: one that is waiting, or with wait the next one to come. Returns its
+    // full length, which may exceed capacity (the copy is then cut), or -1 when none could be
+    // read. After shutDown a waiting receive ends at once.
+    int receive(std::uint8_t* buffer, std::size_t capacity, Endpoint& from, bool wait = false);
     bool send(const std::uint8_t* data, std::size_t length, const Endpoint& to);
+    // Ends every receive and wait on this socket, now and later; may be called from another
+    // thread.
+    void shutDown();
 
   private:
     int fd_ = -1;

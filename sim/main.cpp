@@ -6,15 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <pthread.h>
 #include <stdexcept>
+#include <thread>
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void onStopSignal(int) {
-    stopRequested = 1;
-}
 
 constexpr int kExitBind = 1;
 constexpr int kExitOptions = 2;
@@ -47,29 +43,38 @@ int main(int argc, char** argv) {
         return kExitOptions;
     }
 
-    // The stop signals stay blocked except while the loop waits, so none is missed.
-    sigset_t stopSignals, waitMask;
+    // SIGINT and SIGTERM stay blocked in every thread; one thread takes them with sigwait and
+    // stops the simulator, which also ends a wait in progress.
+    sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGTERM);
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    std::unique_ptr<zelk::sim::Simulator> simulator;
     try {
-        zelk::sim::Simulator simulator(options, *log);
-        std::puts("ready");
-        std::fflush(stdout);
-        simulator.run(stopRequested, waitMask);
+        simulator = std::make_unique<zelk::sim::Simulator>(options, *log);
     } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "zelk-sim: %s\n", e.what());
         return kExitBind;
     }
-    return 0;
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        simulator->stop();
+    });
+    std::puts("ready");
+    std::fflush(stdout);
+    int status = 0;
+    try {
+        simulator->run();
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "zelk-sim: %s\n", e.what());
+        status = kExitBind;
+        // The stopper still waits for a signal: give it one, it is blocked everywhere else.
+        pthread_kill(stopper.native_handle(), SIGTERM);
+    }
+    stopper.join();
+    return status;
 }

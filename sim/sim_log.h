@@ -20,6 +20,8 @@ class SimLog {
     SimLog& operator=(const SimLog&) = delete;
 
     void line(const std::string& text);
+    // False when lines go nowhere: callers may skip building them.
+    bool enabled() const { return !quiet_; }
 
   private:
     std::FILE* file_ = nullptr; // owned; nullptr: stderr

@@ -61,22 +61,31 @@ BoundSocket* Simulator::socketFor(std::uint32_t address) {
     return helper == helpers_.end() ? nullptr : helper->second.get();
 }
 
-void Simulator::receiveFrom(const Listener& listener) {
+void Simulator::logReceived(const Listener& listener, const Endpoint& from, int n,
+                            const std::uint8_t* data, std::size_t length) {
+    const Endpoint local = listener.socket->local();
+    std::string line =
+        "recv " + (listener.played ? listener.played->device->name() : local.addressText()) +
+        " from " + endpointText(from) + " len=" + std::to_string(n) + " " +
+        headerText(data, length);
+    if (local.port != proto::kDevicePort)
+        line += " to-port=" + std::to_string(local.port);
+    if (!listener.played)
+        line += " (no device)";
+    log_.line(line);
+}
+
+void Simulator::receiveFrom(const Listener& listener, bool wait) {
     static std::uint8_t buffer[65536];
     Endpoint from;
-    int n;
-    while ((n = listener.socket->receive(buffer, sizeof buffer, from)) >= 0) {
+    // One datagram per wake-up: the wait is level-triggered, so a further one wakes it again
+    // at once, and a lone datagram costs no second receive that would find nothing.
+    const int n = listener.socket->receive(buffer, sizeof buffer, from, wait);
+    // A receive that stop() ended is no datagram.
+    if (n >= 0 && !stopped_) {
         const auto length = std::min(static_cast<std::size_t>(n), sizeof buffer);
-        const Endpoint local = listener.socket->local();
-        std::string line =
-            "recv " + (listener.played ? listener.played->device->name() : local.addressText()) +
-            " from " + endpointText(from) + " len=" + std::to_string(n) + " " +
-            headerText(buffer, length);
-        if (local.port != proto::kDevicePort)
-            line += " to-port=" + std::to_string(local.port);
-        if (!listener.played)
-            line += " (no device)";
-        log_.line(line);
+        if (log_.enabled())
+            logReceived(listener, from, n, buffer, length);
         if (listener.played && length >= proto::kHeaderSize)
             dispatch(*listener.played, proto::getHeader(buffer).command,
                      listener.played->device->answer(buffer, length), from);
@@ -108,12 +117,31 @@ void Simulator::dispatch(Played& played, std::uint16_t command, std::vector<Data
                   headerText(played.held.back().bytes.data(), played.held.back().bytes.size()));
         return;
     }
-    const auto due = Clock::now() + std::chrono::milliseconds(f.delayMs);
-    for (Outgoing& out : group)
-        pending_.emplace(due, std::move(out));
-    for (Outgoing& out : played.held)
-        pending_.emplace(due, std::move(out));
+    if (f.delayMs == 0 && pending_.empty()) {
+        // Nothing waits to go before these: they go now, in their order.
+        for (const Outgoing& out : group)
+            send(out);
+        for (const Outgoing& out : played.held)
+            send(out);
+    } else {
+        const auto due = Clock::now() + std::chrono::milliseconds(f.delayMs);
+        for (Outgoing& out : group)
+            pending_.emplace(due, std::move(out));
+        for (Outgoing& out : played.held)
+            pending_.emplace(due, std::move(out));
+    }
     played.held.clear();
+}
+
+void Simulator::send(const Outgoing& out) {
+    const bool sent = out.socket->send(out.bytes.data(), out.bytes.size(), out.to);
+    const int error = errno;
+    if (log_.enabled())
+        log_.line(std::string(sent ? "sent " : "send failed ") + out.device + " to " +
+                  endpointText(out.to) + " from " + endpointText(out.socket->local()) +
+                  " len=" + std::to_string(out.bytes.size()) + " " +
+                  headerText(out.bytes.data(), out.bytes.size()) +
+                  (sent ? "" : std::string(": ") + std::strerror(error)));
 }
 
 void Simulator::sendDue() {
@@ -121,12 +149,7 @@ void Simulator::sendDue() {
     while (!pending_.empty() && pending_.begin()->first <= now) {
         const Outgoing out = std::move(pending_.begin()->second);
         pending_.erase(pending_.begin());
-        const bool sent = out.socket->send(out.bytes.data(), out.bytes.size(), out.to);
-        log_.line(std::string(sent ? "sent " : "send failed ") + out.device + " to " +
-                  endpointText(out.to) + " from " + endpointText(out.socket->local()) +
-                  " len=" + std::to_string(out.bytes.size()) + " " +
-                  headerText(out.bytes.data(), out.bytes.size()) +
-                  (sent ? "" : std::string(": ") + std::strerror(errno)));
+        send(out);
     }
 }
 
@@ -140,20 +163,31 @@ int Simulator::pollTimeoutMs() const {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
 }
 
-void Simulator::run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask) {
+void Simulator::stop() {
+    stopped_ = true;
+    for (const Listener& l : listeners_)
+        l.socket->shutDown();
+}
+
+void Simulator::run() {
     std::vector<pollfd> fds;
     for (const Listener& l : listeners_)
         fds.push_back({l.socket->fd(), POLLIN, 0});
-    while (!stop) {
+    while (!stopped_) {
+        if (fds.size() == 1 && pending_.empty()) {
+            // One socket and nothing to send later: the receive itself waits, one system call
+            // per datagram instead of a poll and a receive.
+            receiveFrom(listeners_.front(), true);
+            continue;
+        }
         const int ms = pollTimeoutMs();
-        timespec timeout{ms / 1000, (ms % 1000) * 1000000L};
-        const int ready = ppoll(fds.data(), fds.size(), ms < 0 ? nullptr : &timeout, &waitMask);
+        const int ready = ::poll(fds.data(), fds.size(), ms);
         if (ready < 0 && errno != EINTR)
             throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
         if (ready > 0)
             for (std::size_t i = 0; i < fds.size(); ++i)
                 if (fds[i].revents & POLLIN)
-                    receiveFrom(listeners_[i]);
+                    receiveFrom(listeners_[i], false);
         sendDue();
     }
 }

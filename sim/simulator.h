@@ -7,8 +7,8 @@
 #include "sim_log.h"
 #include "sim_options.h"
 
+#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <map>
 #include <memory>
 #include <vector>
@@ -21,9 +21,10 @@ class Simulator {
     // std::runtime_error naming the address that could not be bound.
     Simulator(const SimOptions& options, SimLog& log);
 
-    // Serves until stop becomes non-zero. The wait runs with waitMask as signal mask, so a
-    // signal blocked elsewhere interrupts it at once.
-    void run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask);
+    // Serves until stop() is called.
+    void run();
+    // Ends run() at once, also while it waits; called from another thread.
+    void stop();
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -46,9 +47,12 @@ class Simulator {
     };
 
     BoundSocket* socketFor(std::uint32_t address);
-    void receiveFrom(const Listener& listener);
+    void receiveFrom(const Listener& listener, bool wait);
+    void logReceived(const Listener& listener, const Endpoint& from, int n,
+                     const std::uint8_t* data, std::size_t length);
     void dispatch(Played& played, std::uint16_t command, std::vector<Datagram> answers,
                   const Endpoint& to);
+    void send(const Outgoing& out);
     void sendDue();
     int pollTimeoutMs() const;
 
@@ -57,6 +61,7 @@ class Simulator {
     std::map<std::uint32_t, std::unique_ptr<BoundSocket>> helpers_;
     std::vector<Listener> listeners_;
     std::multimap<Clock::time_point, Outgoing> pending_; // equal times keep their order
+    std::atomic<bool> stopped_{false};
 };
 
 } // namespace zelk::sim

@@ -62,16 +62,18 @@ std::vector<Datagram> UploadReceiver::takeBlock(const std::uint8_t* data, std::s
 
     if (const auto fault = faults_.errorAt.find(h.sequence); fault != faults_.errorAt.end()) {
         s.open = false;
+        s.file.reset();
         return refuse(h.command, h.sequence, "error-at switch", fault->second);
     }
     if (!storeDir_.empty()) {
         try {
             if (h.sequence == 0)
-                replaceStreamFile(filePath(h.command), payload, n);
+                s.file = std::make_unique<StreamFile>(filePath(h.command), payload, n);
             else
-                appendStreamFile(filePath(h.command), payload, n);
+                s.file->append(payload, n);
         } catch (const std::runtime_error& e) {
             s.open = false;
+            s.file.reset();
             return refuse(h.command, h.sequence, e.what(), kErrWrite);
         }
     }
@@ -80,9 +82,12 @@ std::vector<Datagram> UploadReceiver::takeBlock(const std::uint8_t* data, std::s
     s.bytes += n;
     s.crc = blockCrcUpdate(s.crc, payload, n);
     s.ended = n < proto::kBlockPayload;
-    log_.line("stream " + name_ + " cmd=" + std::to_string(h.command) +
-              " bytes=" + std::to_string(s.bytes) +
-              " crc=" + (s.crc == s.expectedCrc ? "ok" : "bad") + (s.ended ? " end" : ""));
+    if (s.ended)
+        s.file.reset();
+    if (log_.enabled())
+        log_.line("stream " + name_ + " cmd=" + std::to_string(h.command) +
+                  " bytes=" + std::to_string(s.bytes) +
+                  " crc=" + (s.crc == s.expectedCrc ? "ok" : "bad") + (s.ended ? " end" : ""));
 
     if (faults_.noAck.count(h.sequence))
         return {};

@@ -4,9 +4,11 @@
 
 #include "device_config.h"
 #include "sim_log.h"
+#include "stream_file.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ class UploadReceiver {
         std::uint16_t expectedCrc = 0;
         std::uint16_t crc = 0;
         std::uint64_t bytes = 0;
+        std::unique_ptr<StreamFile> file; // while blocks may still come
     };
 
     std::vector<Datagram> refuse(std::uint16_t command, std::uint16_t sequence,

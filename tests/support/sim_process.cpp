@@ -140,7 +140,9 @@ void SimProcess::start(SimConfig config) {
             args.push_back(addresses_[i] +
                            (config.devices[i].empty() ? "" : "," + config.devices[i]));
         }
-        args.insert(args.end(), {"--store", storeDir(), "--log", dir_.file("sim.log")});
+        if (config.store)
+            args.insert(args.end(), {"--store", storeDir()});
+        args.insert(args.end(), {"--log", dir_.file("sim.log")});
         args.insert(args.end(), config.extraArgs.begin(), config.extraArgs.end());
 
         int fds[2];

@@ -38,6 +38,8 @@ struct SimConfig {
     // Put before the simulator's path, e.g. {"ip", "netns", "exec", "ws"}; must exec it.
     std::vector<std::string> launcher;
     std::chrono::milliseconds readyTimeout{5000};
+    // False: no --store, so the devices check the uploads but keep nothing on disk.
+    bool store = true;
 };
 
 class SimProcess {
