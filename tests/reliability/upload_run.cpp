@@ -3,6 +3,7 @@
 #include "fs_image_builder.h"
 #include "fs_options.h"
 #include "fs_tree.h"
+#include "sinks.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,16 +14,6 @@ namespace zelk::test {
 
 namespace {
 
-// Progress steps are not looked at here.
-class QuietProgress : public ProgressSink {
-  public:
-    void SetMax(int) override {}
-    void StepPosition() override {}
-    int GetPosition() override { return 0; }
-    void SetPosition(int) override {}
-    void SetMessage(const std::string&) override {}
-};
-
 class StatusTexts : public StatusLine {
   public:
     void ShowStatus(const std::string& text) override { texts.push_back(text); }
@@ -30,7 +21,7 @@ class StatusTexts : public StatusLine {
 };
 
 std::unique_ptr<MemoryStream> buildImage(const std::string& folder) {
-    QuietProgress progress;
+    NoProgress progress;
     auto image = std::make_unique<MemoryStream>();
     image->write("\x3A\x26", 2);
     FsImageBuilder builder(folder, assembleOptions(FsOptionsWindowState{}), progress);
@@ -75,7 +66,7 @@ UploadRun upload(const UploadSubject& subject, const std::string& deviceIp) {
         stream = std::make_unique<FileStream>(subject.path);
     else
         stream = buildImage(subject.path);
-    QuietProgress progress;
+    NoProgress progress;
     StatusTexts status;
     UdpSocket socket;
     socket.setTimeout(500); // as the worker's constructor leaves it
