@@ -8,8 +8,14 @@ WERROR := $(if $(CI),ON,OFF)
 run: build
 	./$(BUILD_DIR)/app/zelk-tool
 
+# Then the suite again under the sanitizers (scripts/sanitize.sh, build-asan and build-tsan);
+# `make test SANITIZE=0` leaves them out.
+SANITIZE ?= 1
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600
+ifneq ($(SANITIZE),0)
+	scripts/sanitize.sh
+endif
 
 deps:
 	@scripts/install-deps.sh

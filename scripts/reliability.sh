@@ -102,7 +102,7 @@ tally "$logs"/reliability_test_hostile_folders.log
 
 section "5. Sanitizers"
 if ((sanitizers)); then
-    if "$root/scripts/sanitize.sh" --jobs "$jobs" >"$logs/sanitize.log" 2>    if "$root/scripts/sanitize.sh" --jobs "$jobs" --root "$build/.." >"$logs/sanitize.log" 2>&1; then1; then
+    if "$root/scripts/sanitize.sh" --jobs "$jobs" --root "$build/.." >"$logs/sanitize.log" 2>&1; then
         sed 's/^/   /' "$logs/sanitize.log"
     else
         sed 's/^/   /' "$logs/sanitize.log"

@@ -32,10 +32,13 @@ generator=$(command -v ninja >/dev/null && echo Ninja || echo "Unix Makefiles")
 excluded='^(fuzz_short_round|windows_core_under_wine|windows_core_tests|cli_packaging)$'
 # The threaded parts for ThreadSanitizer (ctest -R): the worker threads and the hand-off,
 # the file-system upload worker, the windows that run workers (progress and main window,
-# the search and the commands), the hostile folders sent by the worker, the leak rounds.
-threaded='^(UploadWorker|SearchWorker|HandOff|FsUpload\.|Leaks\.|Trees/HostileFolderPacked|Trees/HostileFolderRefused|ui_test_)'
+# the search and the commands), the hostile folders sent by the worker, the leak rounds,
+# and the link tests that run scripted peers on threads (uploads, search, device record).
+threaded_workers='UploadWorker|SearchWorker|HandOff|FsUpload\.|Leaks\.|Trees/HostileFolderPacked|Trees/HostileFolderRefused|ui_test_'
+threaded_link='(Device/(DiscoveryReplies|StartupRead|StartupWrite|UploadFaults)|Streams/UploadSizes|Discovery|ManyAnswers|ScriptedUpload|StartupWrite|Upload|UploadFaults|UploadRefusal|UploadStop|UploadSummary)\.'
+threaded="^($threaded_workers|$threaded_link)"
 # The programs that hold them; only these are built with ThreadSanitizer.
-threaded_targets='\b(workers_test_[A-Za-z_]+|ui_test_[A-Za-z_]+|content_test_fs_upload|reliability_test_leaks|reliability_test_hostile_folders)\b'
+threaded_targets='\b(workers_test_[A-Za-z_]+|ui_test_[A-Za-z_]+|content_test_fs_upload|reliability_test_leaks|reliability_test_hostile_folders|link_test_block_upload|link_test_discovery|link_test_device_record)\b'
 
 configure_and_build() { # folder, sanitizer list, targets...
     local dir=$1 sanitizers=$2
