@@ -1,5 +1,7 @@
 #include "udp_socket.h"
 
+#include "socket_address.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -42,14 +44,6 @@ constexpr std::uintptr_t kInvalid = INVALID_SOCKET;
 void ensureWinsock() {}
 constexpr int kInvalid = -1;
 #endif
-
-sockaddr_in toSockaddr(const Endpoint& e) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(e.address);
-    a.sin_port = htons(e.port);
-    return a;
-}
 
 } // namespace
 
@@ -206,7 +200,7 @@ int UdpSocket::receive(void* buffer, std::size_t capacity) {
                        &fromLength);
     if (n == SOCKET_ERROR) {
         if (WSAGetLastError() == WSAEMSGSIZE) {
-            remote_ = {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+            remote_ = fromSockaddr(from);
         }
         return -1;
     }
@@ -220,7 +214,7 @@ int UdpSocket::receive(void* buffer, std::size_t capacity) {
     if (n < 0)
         return -1;
 #endif
-    remote_ = {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+    remote_ = fromSockaddr(from);
     if (static_cast<std::size_t>(n) > capacity)
         return -1;
     std::copy(scratchData, scratchData + n, static_cast<char*>(buffer));

@@ -1,6 +1,7 @@
 #include "bound_socket.h"
 
 #include "device_config.h"
+#include "socket_address.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -11,16 +12,6 @@
 #include <unistd.h>
 
 namespace zelk::sim {
-
-namespace {
-sockaddr_in toSockaddr(const Endpoint& e) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(e.address);
-    a.sin_port = htons(e.port);
-    return a;
-}
-} // namespace
 
 BoundSocket::BoundSocket(std::uint32_t address, std::uint16_t port, bool reuseAddress) {
     const std::string where = addressText(address) + ":" + std::to_string(port);
@@ -64,7 +55,7 @@ int BoundSocket::receive(std::uint8_t* buffer, std::size_t capacity, Endpoint& f
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         return -1;
-    from = {ntohl(sender.sin_addr.s_addr), ntohs(sender.sin_port)};
+    from = fromSockaddr(sender);
     return static_cast<int>(n);
 }
 

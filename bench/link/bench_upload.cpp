@@ -7,9 +7,9 @@
 #include "block_upload.h"
 #include "protocol.h"
 #include "sim_process.h"
+#include "socket_address.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -48,10 +48,7 @@ class BareSocket {
     // One stop-and-wait pass of the whole stream to `to`; seconds taken, or a negative value
     // when an acknowledgement did not come.
     double upload(const zelk::Endpoint& to, const std::vector<std::uint8_t>& data) {
-        sockaddr_in peer{};
-        peer.sin_family = AF_INET;
-        peer.sin_addr.s_addr = htonl(to.address);
-        peer.sin_port = htons(to.port);
+        const sockaddr_in peer = zelk::toSockaddr(to);
         std::uint8_t datagram[zelk::proto::kMaxDatagram];
         std::uint8_t ack[16];
         const auto start = Clock::now();
@@ -90,16 +87,14 @@ class BareDevice {
 
     BareDevice(const std::string& address, Where where) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-        a.sin_port = htons(zelk::proto::kDevicePort);
+        if (!zelk::parseEndpoint(address, zelk::proto::kDevicePortText, endpoint_))
+            throw std::runtime_error("not an address: " + address);
+        const sockaddr_in a = zelk::toSockaddr(endpoint_);
         if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
             throw std::runtime_error("cannot bind " + address);
         // The loop looks at its end condition at least every 50 ms.
         timeval tv{0, 50000};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        endpoint_ = {ntohl(a.sin_addr.s_addr), zelk::proto::kDevicePort};
         if (where == Where::Thread) {
             thread_ = std::thread([this] { serve([this] { return done_.load(); }); });
             return;

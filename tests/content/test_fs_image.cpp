@@ -2,6 +2,7 @@
 #include "fs_tree.h"
 #include "gzip_readers.h"
 #include "image_reader.h"
+#include "step_progress.h"
 #include "temp_dir.h"
 
 #include "block_upload.h"
@@ -22,24 +23,6 @@ using zelk::test::link;
 using zelk::test::TreeNode;
 namespace fs = std::filesystem;
 
-// A progress sink that counts steps and may act on the file system at a given step, for
-// files that change between the listing and their reading.
-class HookedProgress : public zelk::ProgressSink {
-  public:
-    void SetMax(int) override {}
-    void StepPosition() override {
-        ++steps;
-        if (onStep)
-            onStep(steps);
-    }
-    int GetPosition() override { return steps; }
-    void SetPosition(int) override {}
-    void SetMessage(const std::string&) override {}
-
-    int steps = 0;
-    std::function<void(int)> onStep;
-};
-
 struct Built {
     std::optional<std::string> failure;
     Bytes image;
@@ -48,7 +31,7 @@ struct Built {
 
 Built build(const std::string& root, const FsOptionsWindowState& window,
             std::function<void(int)> onStep = {}) {
-    HookedProgress progress;
+    zelk::test::StepProgress progress;
     progress.onStep = std::move(onStep);
     zelk::MemoryStream image;
     image.write("\x3A\x26", 2);

@@ -1,5 +1,7 @@
 #include "plain_peer.h"
 
+#include "socket_address.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -10,16 +12,6 @@
 #include <unistd.h>
 
 namespace zelk::test {
-
-namespace {
-sockaddr_in toSockaddr(const Endpoint& e) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(e.address);
-    a.sin_port = htons(e.port);
-    return a;
-}
-} // namespace
 
 PlainPeer::PlainPeer(const std::string& ip, std::uint16_t port) {
     Endpoint wanted;
@@ -36,7 +28,7 @@ PlainPeer::PlainPeer(const std::string& ip, std::uint16_t port) {
     }
     socklen_t length = sizeof a;
     getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-    local_ = {ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
+    local_ = fromSockaddr(a);
 }
 
 PlainPeer::~PlainPeer() {
@@ -54,7 +46,7 @@ std::optional<Datagram> PlainPeer::receive(int timeoutMs) {
         ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
     if (n < 0)
         return std::nullopt;
-    return Datagram{{buffer, buffer + n}, {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)}};
+    return Datagram{{buffer, buffer + n}, fromSockaddr(from)};
 }
 
 void PlainPeer::sendTo(const std::vector<std::uint8_t>& bytes, const Endpoint& to) {

@@ -8,6 +8,7 @@
 #include "fs_image_reader.h"
 #include "fs_tree.h"
 #include "sim_process.h"
+#include "step_progress.h"
 #include "temp_dir.h"
 
 #include <QEventLoop>
@@ -29,21 +30,6 @@ using zelk::test::file;
 using zelk::test::folder;
 using zelk::test::TreeNode;
 
-class Progress : public zelk::ProgressSink {
-  public:
-    void SetMax(int) override {}
-    void StepPosition() override {
-        ++steps;
-        if (onStep)
-            onStep(steps);
-    }
-    int GetPosition() override { return steps; }
-    void SetPosition(int) override {}
-    void SetMessage(const std::string&) override {}
-    int steps = 0;
-    std::function<void(int)> onStep;
-};
-
 class Status : public zelk::StatusLine {
   public:
     void ShowStatus(const std::string& text) override { texts.push_back(text); }
@@ -58,7 +44,7 @@ struct Built {
 };
 
 Built build(const std::string& base, std::function<void(int)> onStep = {}) {
-    Progress progress;
+    zelk::test::StepProgress progress;
     progress.onStep = std::move(onStep);
     zelk::MemoryStream image;
     image.write("\x3A\x26", 2);
@@ -75,7 +61,7 @@ Status uploadWithWorker(const std::string& deviceIp, const std::string& base) {
     const zelk::FsUploadOptions options = zelk::assembleOptions({});
     auto stream = std::make_unique<zelk::MemoryStream>();
     stream->write("\x3A\x26", 2);
-    Progress progress;
+    zelk::test::StepProgress progress;
     Status status;
     auto* worker =
         new TFSUploadThread(deviceIp, std::move(stream), &progress, &status, base,

@@ -48,15 +48,6 @@ struct Devices {
     std::unique_ptr<zelk::test::SimProcess> sim;
 };
 
-class NoProgress : public zelk::ProgressSink {
-  public:
-    void SetMax(int) override {}
-    void StepPosition() override {}
-    int GetPosition() override { return 0; }
-    void SetPosition(int) override {}
-    void SetMessage(const std::string&) override {}
-};
-
 // Runs round() kWarmUp times, takes the figures, runs it kRounds times, takes them again.
 struct Measured {
     ProcessUsage before;
@@ -156,7 +147,7 @@ TEST(Leaks, UploadWorkersFreeThemselvesTheirSocketsAndStreams) {
     const zelk::test::UploadSubject firmware = zelk::test::firmwareSubject(tmp.path(), 1100);
     const Measured m = measure([&](int) {
         zelk::test::RecordingStatus status;
-        NoProgress progress;
+        zelk::NoProgress progress;
         auto* worker = new TWriteThread(devices.uploadDevice(),
                                         std::make_unique<zelk::FileStream>(firmware.path), 2,
                                         &progress, &status);
