@@ -44,6 +44,8 @@ TfrmNetworkSettings::TfrmNetworkSettings(TZelkWebInfo* record, QWidget* parent)
     connect(ui->rbManualIP, &QRadioButton::toggled, this, &TfrmNetworkSettings::rbManualIPChange);
     ui->edMac->installEventFilter(this);
     ui->edDevName->installEventFilter(this);
+    for (QLineEdit* field : addressFields())
+        field->installEventFilter(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TfrmNetworkSettings::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TfrmNetworkSettings::Button2Click);
 }
@@ -108,7 +110,15 @@ void TfrmNetworkSettings::rbManualIPChange() {
     ui->pnIP->setEnabled(ui->rbManualIP->isChecked());
 }
 
+std::array<QLineEdit*, 4> TfrmNetworkSettings::addressFields() const {
+    return {ui->edIP, ui->edMask, ui->edGW, ui->edDNS};
+}
+
 bool TfrmNetworkSettings::eventFilter(QObject* watched, QEvent* event) {
+    QLineEdit* addressField = nullptr;
+    for (QLineEdit* field : addressFields())
+        if (watched == field)
+            addressField = field;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (isTypedCharacter(key)) {
@@ -116,9 +126,44 @@ bool TfrmNetworkSettings::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             if (watched == ui->edDevName && edDevNameKeyPress(key->text()))
                 return true;
+            if (addressField && edIPKeyPress(addressField, key->text()))
+                return true;
         }
     }
+    // A group left with its digits at the left ("77 ") is shown like the others (" 77").
+    if (addressField && event->type() == QEvent::FocusOut)
+        alignAddress(addressField);
     return QDialog::eventFilter(watched, event);
+}
+
+bool TfrmNetworkSettings::edIPKeyPress(QLineEdit* field, const QString& typed) {
+    if (typed != QStringLiteral("."))
+        return false;
+    zelk::MaskedIPv4Edit edit;
+    edit.text = field->displayText().toStdString();
+    if (field->hasSelectedText()) {
+        edit.selectionStart = static_cast<std::size_t>(field->selectionStart());
+        edit.selectionLength = static_cast<std::size_t>(field->selectionLength());
+    } else {
+        edit.selectionStart = static_cast<std::size_t>(field->cursorPosition());
+    }
+    const zelk::MaskedIPv4Edit typedDot = zelk::TypeIPv4Dot(edit);
+    // The typed text goes through the edit's own path, so that undo and textEdited follow it.
+    field->selectAll();
+    field->insert(QString::fromStdString(typedDot.text));
+    if (typedDot.selectionLength > 0)
+        field->setSelection(static_cast<int>(typedDot.selectionStart),
+                            static_cast<int>(typedDot.selectionLength));
+    else
+        field->setCursorPosition(static_cast<int>(typedDot.selectionStart));
+    return true;
+}
+
+void TfrmNetworkSettings::alignAddress(QLineEdit* field) {
+    const QString aligned =
+        QString::fromStdString(zelk::AlignIPv4Groups(field->displayText().toStdString()));
+    if (aligned != field->displayText())
+        field->setText(aligned);
 }
 
 bool TfrmNetworkSettings::edMacKeyPress(const QString& typed) const {
