@@ -286,8 +286,8 @@ void TestFrmMain::longStatusTextUsesTheWholeWidth() {
                        "summer-2026/very-long-picture-name-number-0042.jpg: Отказано в доступе");
     window_->ShowStatus(text.toStdString());
     QVERIFY2(panel0->fontMetrics().horizontalAdvance(text) > 500, "the text must be long");
-    // Far wider than the old 400-pixel panel; the window neither grows nor is kept from
-    // shrinking by the text, and the whole text stays in the tooltip.
+    // The text is cut only at the window's edge; it neither widens the window nor keeps it
+    // from shrinking, and the whole text stays in the tooltip.
     QCOMPARE(panel0->width(), widthBefore);
     QVERIFY(panel0->width() > 600);
     QCOMPARE(window_->size(), QSize(703, 363));
