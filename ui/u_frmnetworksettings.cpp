@@ -5,7 +5,13 @@
 #include "u_ZelkInfo.h"
 #include "ui_u_frmnetworksettings.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QShowEvent>
 #include <array>
@@ -24,6 +30,16 @@ bool isTypedCharacter(const QKeyEvent* key) {
 
 bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// The paste entry of a line edit's standard menu, known by its text as the edit translates
+// it, without the shortcut that follows a tab.
+QAction* pasteActionOf(const QMenu& menu) {
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction* action : menu.actions())
+        if (action->text().section(u'\t', 0, 0) == paste)
+            return action;
+    return nullptr;
 }
 
 std::string toStd(const QByteArray& bytes) {
@@ -121,6 +137,10 @@ bool TfrmNetworkSettings::eventFilter(QObject* watched, QEvent* event) {
             addressField = field;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (addressField && key->matches(QKeySequence::Paste)) {
+            pasteAddress(addressField);
+            return true;
+        }
         if (isTypedCharacter(key)) {
             if (watched == ui->edMac && edMacKeyPress(key->text()))
                 return true;
@@ -133,6 +153,17 @@ bool TfrmNetworkSettings::eventFilter(QObject* watched, QEvent* event) {
     // A group left with its digits at the left ("77 ") is shown like the others (" 77").
     if (addressField && event->type() == QEvent::FocusOut)
         alignAddress(addressField);
+    // The field's own menu would paste through the mask as well.
+    if (addressField && event->type() == QEvent::ContextMenu) {
+        std::unique_ptr<QMenu> menu(addressField->createStandardContextMenu());
+        if (QAction* paste = pasteActionOf(*menu)) {
+            disconnect(paste, &QAction::triggered, nullptr, nullptr);
+            connect(paste, &QAction::triggered, this,
+                    [this, addressField] { pasteAddress(addressField); });
+        }
+        menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -157,6 +188,14 @@ bool TfrmNetworkSettings::edIPKeyPress(QLineEdit* field, const QString& typed) {
     else
         field->setCursorPosition(static_cast<int>(typedDot.selectionStart));
     return true;
+}
+
+void TfrmNetworkSettings::pasteAddress(QLineEdit* field) {
+    // Pasted text goes in as if typed, so that its dots end their groups.
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    for (QChar c : text)
+        if (!edIPKeyPress(field, QString(c)))
+            field->insert(QString(c));
 }
 
 void TfrmNetworkSettings::alignAddress(QLineEdit* field) {

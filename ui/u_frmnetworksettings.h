@@ -46,6 +46,8 @@ class TfrmNetworkSettings : public QDialog {
     // A typed "." ends the address group it is typed in and selects the next one; true
     // when the key has been handled here.
     bool edIPKeyPress(QLineEdit* field, const QString& typed);
+    // Puts the clipboard's text into an address field as if it were typed.
+    void pasteAddress(QLineEdit* field);
     // Right-aligns every group of an address field, as a read address is shown.
     void alignAddress(QLineEdit* field);
     std::array<QLineEdit*, 4> addressFields() const;

@@ -7,9 +7,11 @@
 #include "u_ZelkInfo.h"
 #include "u_frmnetworksettings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -133,6 +135,8 @@ class TestFrmNetworkSettings : public QObject {
     void blankAddressFieldsReadAsZero();
     void typedAddresses_data();
     void typedAddresses();
+    void pastedAddresses_data();
+    void pastedAddresses();
     void radioHandlers();
     void macKeyFilter();
     void nameLimit_data();
@@ -507,6 +511,67 @@ void TestFrmNetworkSettings::typedAddresses() {
                                : field == "edGW"   ? proto::kNetGateway
                                                    : proto::kNetDns;
     const proto::IPv4 written = proto::netAddress(zelk::test::readNetwork(*w.sim), offset);
+    QCOMPARE(QString::fromStdString(zelk::FormatIPv4(written)), parsed);
+}
+
+void TestFrmNetworkSettings::pastedAddresses_data() {
+    QTest::addColumn<bool>("fromMenu"); // else Ctrl+V
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("parsed");
+    QTest::newRow("Ctrl+V") << false << "10.0.0.1"
+                            << " 10.  0.  0.  1"
+                            << "10.0.0.1";
+    QTest::newRow("menu") << true << "10.0.0.1"
+                          << " 10.  0.  0.  1"
+                          << "10.0.0.1";
+    QTest::newRow("copied with spaces and a newline") << false << " 172.16.5.254\n"
+                                                      << "172. 16.  5.254"
+                                                      << "172.16.5.254";
+}
+
+void TestFrmNetworkSettings::pastedAddresses() {
+    QFETCH(bool, fromMenu);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, shown);
+    QFETCH(QString, parsed);
+    OpenWindow w("", [](proto::NetDatagram& d) {
+        d[proto::kNetDhcp] = 0;
+        proto::setNetAddress(d, proto::kNetIp, {192, 168, 1, 23});
+    });
+    QVERIFY(w.showAndRead());
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    auto* edit = w.get<QLineEdit>("edIP");
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->setCursorPosition(0);
+    QGuiApplication::clipboard()->setText(clipboard);
+    if (fromMenu) {
+        bool pasted = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* menu = QApplication::activePopupWidget();
+            for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+                if (action->text().startsWith(QLineEdit::tr("&Paste"))) {
+                    action->trigger();
+                    pasted = true;
+                }
+            }
+            if (menu)
+                menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                edit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit, &event);
+        QVERIFY(pasted);
+    } else {
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    }
+    w.get<QLineEdit>("edDevName")->setFocus();
+    QTRY_VERIFY(!edit->hasFocus());
+    QCOMPARE(edit->displayText(), shown);
+    w.save();
+    QVERIFY2(w.boxes.boxes().isEmpty(), qPrintable(w.boxTexts()));
+    const proto::IPv4 written = proto::netAddress(zelk::test::readNetwork(*w.sim), proto::kNetIp);
     QCOMPARE(QString::fromStdString(zelk::FormatIPv4(written)), parsed);
 }
 
