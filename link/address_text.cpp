@@ -150,6 +150,51 @@ std::string AlignIPv4Groups(std::string_view maskedText) {
     }
 }
 
+MaskedIPv4Edit TypeIPv4Dot(const MaskedIPv4Edit& edit) {
+    constexpr std::size_t kGroupWidth = 3;
+    constexpr std::size_t kGroupStride = kGroupWidth + 1;
+    constexpr std::size_t kGroups = 4;
+    constexpr std::size_t kFieldLength = kGroups * kGroupStride - 1;
+    const auto shaped = [](const std::string& text) {
+        if (text.size() != kFieldLength)
+            return false;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if ((text[i] == '.') != (i % kGroupStride == kGroupWidth))
+                return false;
+        return true;
+    };
+    if (!shaped(edit.text) || edit.selectionStart > kFieldLength ||
+        edit.selectionLength > kFieldLength - edit.selectionStart)
+        return edit;
+
+    MaskedIPv4Edit result{edit.text, 0, 0};
+    // Typing replaces a selection, as any other key does.
+    for (std::size_t i = edit.selectionStart; i < edit.selectionStart + edit.selectionLength; ++i)
+        if (result.text[i] != '.')
+            result.text[i] = kMaskBlank;
+    const std::size_t cursor = edit.selectionStart;
+    const std::size_t group = std::min(cursor / kGroupStride, kGroups - 1);
+    const std::size_t groupStart = group * kGroupStride;
+    const bool enteredByLastKey = edit.selectionLength == 0 && cursor == groupStart && cursor > 0;
+    if (enteredByLastKey) {
+        result.selectionStart = groupStart;
+        result.selectionLength = kGroupWidth;
+        return result;
+    }
+    for (std::size_t i = std::max(cursor, groupStart); i < groupStart + kGroupWidth; ++i)
+        result.text[i] = kMaskBlank;
+    const std::string aligned =
+        AlignIPv4Groups(std::string_view(result.text).substr(groupStart, kGroupWidth));
+    result.text.replace(groupStart, kGroupWidth, aligned);
+    if (group + 1 < kGroups) {
+        result.selectionStart = groupStart + kGroupStride;
+        result.selectionLength = kGroupWidth;
+    } else {
+        result.selectionStart = kFieldLength;
+    }
+    return result;
+}
+
 bool DeviceNameTakesTypedChar(std::string_view utf8Name) {
     return utf8Name.size() < kDeviceNameTypingLimit;
 }

@@ -44,6 +44,24 @@ std::string FormatIPv4Masked(const proto::IPv4& bytes);
 // order; the length and the dots stay where they are.
 std::string AlignIPv4Groups(std::string_view maskedText);
 
+// An address field as the user sees it: its text, and the selected positions (none when
+// selectionLength is 0; the cursor stands at selectionStart + selectionLength).
+struct MaskedIPv4Edit {
+    std::string text;
+    std::size_t selectionStart = 0;
+    std::size_t selectionLength = 0;
+};
+
+// What a typed "." does in an address field that holds four groups of three positions.
+// The field's own mask would keep whatever the rest of the group held ("1" typed over
+// "  0" gave "1 0", read as 10), so the "." ends the group instead: a selection is emptied
+// first, then the positions from the cursor to the group's end are emptied, the group is
+// right-aligned, and the next group is selected so that the digits typed next replace it.
+// At a group's start just behind a dot (the group was entered by its previous key, three
+// digits or a "."), the "." only selects that group. In the last group the cursor goes to
+// the end of the field. A text of another shape is left as it is.
+MaskedIPv4Edit TypeIPv4Dot(const MaskedIPv4Edit& edit);
+
 // The device name, as UTF-8 bytes. The name field of the device holds 17 bytes; typing
 // stops at 16 so that a name typed in full still ends with its zero byte.
 inline constexpr std::size_t kDeviceNameTypingLimit = 16;

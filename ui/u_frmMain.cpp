@@ -46,8 +46,9 @@ constexpr int kToolBarHeight = 26;
 constexpr int kToolButtonWidth = 23;
 constexpr int kToolButtonHeight = 22;
 constexpr int kStatusBarHeight = 20;
-constexpr int kStatusPanel0Width = 400;
 constexpr int kPanel1Width = 202;
+
+constexpr const char* kSettingsSavedStatus = "Настройки сохранены";
 
 // The tool bar's items from left to right, separators included, with their design names.
 constexpr const char* kToolBarItemNames[] = {"ToolButton1", "ToolButton5", "ToolButton2",
@@ -143,9 +144,6 @@ void TfrmMain::setUpToolBar() {
         widget->setObjectName(QString::fromLatin1(kToolBarItemNames[i]));
         if (!items[i]->isSeparator())
             widget->setFixedSize(kToolButtonWidth, kToolButtonHeight);
-        // Only the search button shows its hint; the others keep it unshown.
-        if (items[i] != ui->acSearch && !items[i]->isSeparator())
-            widget->installEventFilter(this);
     }
 }
 
@@ -153,11 +151,12 @@ void TfrmMain::setUpStatusBar() {
     ui->Status->setFixedHeight(kStatusBarHeight);
     StatusPanel0 = new QLabel(ui->Status);
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-    StatusPanel0->setFixedWidth(kStatusPanel0Width);
-    StatusPanel1 = new QLabel(ui->Status);
-    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    ui->Status->addWidget(StatusPanel0);
-    ui->Status->addWidget(StatusPanel1, 1);
+    // The status line takes the bar's whole width, so that a long text (a path and its
+    // reason) shows as far as the window allows; a text wider still neither widens the
+    // window nor keeps it from shrinking.
+    StatusPanel0->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusPanel0->setMinimumWidth(0);
+    ui->Status->addWidget(StatusPanel0, 1);
 }
 
 void TfrmMain::setUpDialogs() {
@@ -167,7 +166,10 @@ void TfrmMain::setUpDialogs() {
     FirmwareOpenDialog->setFileMode(QFileDialog::ExistingFile);
     FirmwareOpenDialog->setViewMode(QFileDialog::Detail);
     FirmwareOpenDialog->setOption(QFileDialog::HideNameFilterDetails);
-    FirmwareOpenDialog->setNameFilters({QStringLiteral("Intel HEX файлы (*.hex)"),
+    // The first filter shows every kind at once, so that no firmware file is hidden when the
+    // dialog opens.
+    FirmwareOpenDialog->setNameFilters({QStringLiteral("Файлы прошивки (*.hex *.bin *.elf)"),
+                                        QStringLiteral("Intel HEX файлы (*.hex)"),
                                         QStringLiteral("Bin файлы (*.bin)"),
                                         QStringLiteral("Elf-файлы (*.elf)")});
     FirmwareOpenDialog->selectNameFilter(FirmwareOpenDialog->nameFilters().constFirst());
@@ -345,7 +347,10 @@ void TfrmMain::acStartupExecute() {
     guarded([this] {
         if (TZelkWebInfo* device = usableDevice()) {
             TfrmFuses dialog(device, this);
-            dialog.exec();
+            // OK comes only after the device acknowledged the write; a cancel leaves the
+            // status line as it was, and a failure shows in the window itself.
+            if (dialog.exec() == QDialog::Accepted)
+                ShowStatus(kSettingsSavedStatus);
         }
     });
     acRebootUpdate();
@@ -355,7 +360,8 @@ void TfrmMain::acNetworkSettingsExecute() {
     guarded([this] {
         if (TZelkWebInfo* device = usableDevice()) {
             TfrmNetworkSettings dialog(device, this);
-            dialog.exec();
+            if (dialog.exec() == QDialog::Accepted)
+                ShowStatus(kSettingsSavedStatus);
         }
     });
     acRebootUpdate();
@@ -396,13 +402,7 @@ void TfrmMain::showError(const QString& message) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->vl_props->viewport()) {
-        if (event->type() == QEvent::Resize)
-            stretchValueColumn();
-        return QMainWindow::eventFilter(watched, event);
-    }
-    // The five action buttons keep their hints unshown.
-    if (event->type() == QEvent::ToolTip)
-        return true;
+    if (watched == ui->vl_props->viewport() && event->type() == QEvent::Resize)
+        stretchValueColumn();
     return QMainWindow::eventFilter(watched, event);
 }

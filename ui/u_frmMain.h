@@ -95,7 +95,6 @@ class TfrmMain : public QMainWindow, public zelk::StatusLine, public zelk::Devic
 
     std::unique_ptr<Ui::TfrmMain> ui;
     QLabel* StatusPanel0 = nullptr;
-    QLabel* StatusPanel1 = nullptr;
     QFileDialog* FirmwareOpenDialog = nullptr;
     QFileDialog* OpenFSDialog = nullptr;
     TfrmFSOptions* frmFSOptions = nullptr;

@@ -5,7 +5,13 @@
 #include "u_ZelkInfo.h"
 #include "ui_u_frmnetworksettings.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QShowEvent>
 #include <array>
@@ -26,6 +32,16 @@ bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// The paste entry of a line edit's standard menu, known by its text as the edit translates
+// it, without the shortcut that follows a tab.
+QAction* pasteActionOf(const QMenu& menu) {
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction* action : menu.actions())
+        if (action->text().section(u'\t', 0, 0) == paste)
+            return action;
+    return nullptr;
+}
+
 std::string toStd(const QByteArray& bytes) {
     return std::string(bytes.constData(), bytes.size());
 }
@@ -44,6 +60,8 @@ TfrmNetworkSettings::TfrmNetworkSettings(TZelkWebInfo* record, QWidget* parent)
     connect(ui->rbManualIP, &QRadioButton::toggled, this, &TfrmNetworkSettings::rbManualIPChange);
     ui->edMac->installEventFilter(this);
     ui->edDevName->installEventFilter(this);
+    for (QLineEdit* field : addressFields())
+        field->installEventFilter(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TfrmNetworkSettings::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TfrmNetworkSettings::Button2Click);
 }
@@ -108,17 +126,83 @@ void TfrmNetworkSettings::rbManualIPChange() {
     ui->pnIP->setEnabled(ui->rbManualIP->isChecked());
 }
 
+std::array<QLineEdit*, 4> TfrmNetworkSettings::addressFields() const {
+    return {ui->edIP, ui->edMask, ui->edGW, ui->edDNS};
+}
+
 bool TfrmNetworkSettings::eventFilter(QObject* watched, QEvent* event) {
+    QLineEdit* addressField = nullptr;
+    for (QLineEdit* field : addressFields())
+        if (watched == field)
+            addressField = field;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (addressField && key->matches(QKeySequence::Paste)) {
+            pasteAddress(addressField);
+            return true;
+        }
         if (isTypedCharacter(key)) {
             if (watched == ui->edMac && edMacKeyPress(key->text()))
                 return true;
             if (watched == ui->edDevName && edDevNameKeyPress(key->text()))
                 return true;
+            if (addressField && edIPKeyPress(addressField, key->text()))
+                return true;
         }
     }
+    // A group left with its digits at the left ("77 ") is shown like the others (" 77").
+    if (addressField && event->type() == QEvent::FocusOut)
+        alignAddress(addressField);
+    // The field's own menu would paste through the mask as well.
+    if (addressField && event->type() == QEvent::ContextMenu) {
+        std::unique_ptr<QMenu> menu(addressField->createStandardContextMenu());
+        if (QAction* paste = pasteActionOf(*menu)) {
+            disconnect(paste, &QAction::triggered, nullptr, nullptr);
+            connect(paste, &QAction::triggered, this,
+                    [this, addressField] { pasteAddress(addressField); });
+        }
+        menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+bool TfrmNetworkSettings::edIPKeyPress(QLineEdit* field, const QString& typed) {
+    if (typed != QStringLiteral("."))
+        return false;
+    zelk::MaskedIPv4Edit edit;
+    edit.text = field->displayText().toStdString();
+    if (field->hasSelectedText()) {
+        edit.selectionStart = static_cast<std::size_t>(field->selectionStart());
+        edit.selectionLength = static_cast<std::size_t>(field->selectionLength());
+    } else {
+        edit.selectionStart = static_cast<std::size_t>(field->cursorPosition());
+    }
+    const zelk::MaskedIPv4Edit typedDot = zelk::TypeIPv4Dot(edit);
+    // The typed text goes through the edit's own path, so that undo and textEdited follow it.
+    field->selectAll();
+    field->insert(QString::fromStdString(typedDot.text));
+    if (typedDot.selectionLength > 0)
+        field->setSelection(static_cast<int>(typedDot.selectionStart),
+                            static_cast<int>(typedDot.selectionLength));
+    else
+        field->setCursorPosition(static_cast<int>(typedDot.selectionStart));
+    return true;
+}
+
+void TfrmNetworkSettings::pasteAddress(QLineEdit* field) {
+    // Pasted text goes in as if typed, so that its dots end their groups.
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    for (QChar c : text)
+        if (!edIPKeyPress(field, QString(c)))
+            field->insert(QString(c));
+}
+
+void TfrmNetworkSettings::alignAddress(QLineEdit* field) {
+    const QString aligned =
+        QString::fromStdString(zelk::AlignIPv4Groups(field->displayText().toStdString()));
+    if (aligned != field->displayText())
+        field->setText(aligned);
 }
 
 bool TfrmNetworkSettings::edMacKeyPress(const QString& typed) const {

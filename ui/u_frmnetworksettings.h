@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
+#include <array>
 #include <cstddef>
 #include <memory>
 
@@ -42,6 +43,14 @@ class TfrmNetworkSettings : public QDialog {
     // True when the typed text is to be discarded.
     bool edMacKeyPress(const QString& typed) const;
     bool edDevNameKeyPress(const QString& typed) const;
+    // A typed "." ends the address group it is typed in and selects the next one; true
+    // when the key has been handled here.
+    bool edIPKeyPress(QLineEdit* field, const QString& typed);
+    // Puts the clipboard's text into an address field as if it were typed.
+    void pasteAddress(QLineEdit* field);
+    // Right-aligns every group of an address field, as a read address is shown.
+    void alignAddress(QLineEdit* field);
+    std::array<QLineEdit*, 4> addressFields() const;
     void Button1Click();
     void Button2Click();
 

@@ -178,6 +178,48 @@ TEST(AlignIPv4Groups, AddressAsTheFieldHoldsItParsesToTheTypedValue) {
     EXPECT_EQ(bytes, (IPv4{10, 0, 1, 200}));
 }
 
+struct DotCase {
+    const char* what;
+    zelk::MaskedIPv4Edit before;
+    zelk::MaskedIPv4Edit after;
+};
+std::ostream& operator<<(std::ostream& os, const DotCase& c) {
+    return os << c.what;
+}
+
+class TypeIPv4DotTable : public testing::TestWithParam<DotCase> {};
+
+TEST_P(TypeIPv4DotTable, EndsTheGroupAndSelectsTheNext) {
+    const DotCase& c = GetParam();
+    const zelk::MaskedIPv4Edit after = zelk::TypeIPv4Dot(c.before);
+    EXPECT_EQ(after.text, c.after.text);
+    EXPECT_EQ(after.selectionStart, c.after.selectionStart);
+    EXPECT_EQ(after.selectionLength, c.after.selectionLength);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, TypeIPv4DotTable,
+    testing::Values(
+        // "1" typed over a group the read filled: the rest of the group is not kept.
+        DotCase{"rest of a filled group", {"1 0.  0.  0.  0", 1, 0}, {"  1.  0.  0.  0", 4, 3}},
+        DotCase{"two digits", {"192.168.77 .   ", 10, 0}, {"192.168. 77.   ", 12, 3}},
+        DotCase{"two digits over old ones", {"192.168.770.  0", 10, 0}, {"192.168. 77.  0", 12, 3}},
+        // Three digits moved the cursor into the next group already: it is only selected.
+        DotCase{"behind three digits", {"192.  0.  0.  0", 4, 0}, {"192.  0.  0.  0", 4, 3}},
+        DotCase{"cursor on the group's end", {"12 .  0.  0.  0", 3, 0}, {" 12.  0.  0.  0", 4, 3}},
+        DotCase{"last group", {"  1.  2.  3.4 5", 13, 0}, {"  1.  2.  3.  4", 15, 0}},
+        DotCase{"end of the field", {"  1.  2.  3.45 ", 15, 0}, {"  1.  2.  3. 45", 15, 0}},
+        // A dot first: an empty first group.
+        DotCase{"start of the field", {"123.  0.  0.  0", 0, 0}, {"   .  0.  0.  0", 4, 3}},
+        // A selected group is replaced by the dot: two dots in a row give an empty group.
+        DotCase{"selected group", {"  1.  2.  3.  4", 4, 3}, {"  1.   .  3.  4", 8, 3}},
+        DotCase{"whole field selected", {"  1.  2.  3.  4", 0, 15}, {"   .   .   .   ", 4, 3}},
+        // Nothing of another shape is touched.
+        DotCase{"not a field", {"1.2.3.4", 1, 0}, {"1.2.3.4", 1, 0}},
+        DotCase{"dot inside a group", {"1.3.  0.  0.  0", 2, 0}, {"1.3.  0.  0.  0", 2, 0}},
+        DotCase{"cursor outside", {"  1.  2.  3.  4", 16, 0}, {"  1.  2.  3.  4", 16, 0}},
+        DotCase{"selection outside", {"  1.  2.  3.  4", 14, 2}, {"  1.  2.  3.  4", 14, 2}}));
+
 TEST(DeviceName, TypingStopsAtSixteenBytesWithCyrillicCountingTwo) {
     EXPECT_TRUE(zelk::DeviceNameTakesTypedChar(""));
     EXPECT_TRUE(zelk::DeviceNameTakesTypedChar(std::string(15, 'a')));

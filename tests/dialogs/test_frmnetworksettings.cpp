@@ -1,14 +1,17 @@
 // The network settings window against a simulated device: the read when shown, the
 // controls it fills, the key filters, Save's checks in their order, and the write, which
 // must send back every byte the user did not edit exactly as the device sent it.
+#include "address_text.h"
 #include "dialog_sim.h"
 #include "message_box_catcher.h"
 #include "u_ZelkInfo.h"
 #include "u_frmnetworksettings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -130,6 +133,10 @@ class TestFrmNetworkSettings : public QObject {
     void typedValuesAreWritten();
     void builtInMacIgnoresTheMacField();
     void blankAddressFieldsReadAsZero();
+    void typedAddresses_data();
+    void typedAddresses();
+    void pastedAddresses_data();
+    void pastedAddresses();
     void radioHandlers();
     void macKeyFilter();
     void nameLimit_data();
@@ -426,6 +433,146 @@ void TestFrmNetworkSettings::builtInMacIgnoresTheMacField() {
     QCOMPARE(w.written(), recordHex(before));
     QCOMPARE(proto::netMac(zelk::test::readNetwork(*w.sim)),
              (proto::Mac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}));
+}
+
+void TestFrmNetworkSettings::typedAddresses_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("selectAll"); // else the cursor is put at the field's start
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("parsed");
+    // The fields hold what the device sent: the address 192.168.1.23 and the others below,
+    // so typing at the start overwrites groups that already hold digits.
+    QTest::newRow("1.2.3.4 over an address") << "edIP" << false << "1.2.3.4"
+                                             << "  1.  2.  3.  4"
+                                             << "1.2.3.4";
+    QTest::newRow("10.0.0.1 over an address") << "edIP" << false << "10.0.0.1"
+                                              << " 10.  0.  0.  1"
+                                              << "10.0.0.1";
+    QTest::newRow("192.168.77.255 mask") << "edMask" << false << "192.168.77.255"
+                                         << "192.168. 77.255"
+                                         << "192.168.77.255";
+    QTest::newRow("255.255.255.0 mask") << "edMask" << false << "255.255.255.0"
+                                        << "255.255.255.  0"
+                                        << "255.255.255.0";
+    QTest::newRow("leading spaces") << "edGW" << false << "  1.2.3.4"
+                                    << "  1.  2.  3.  4"
+                                    << "1.2.3.4";
+    QTest::newRow("selected first") << "edDNS" << true << "192.168.1.1"
+                                    << "192.168.  1.  1"
+                                    << "192.168.1.1";
+    QTest::newRow("digits only") << "edIP" << false << "010020003004"
+                                 << "010.020.003.004"
+                                 << "10.20.3.4";
+    QTest::newRow("two groups over an address") << "edGW" << false << "10.1"
+                                                << " 10.  1.  1.  1"
+                                                << "10.1.1.1";
+    QTest::newRow("two groups, all selected") << "edMask" << true << "10.1"
+                                              << " 10.  1.   .   "
+                                              << "10.1.0.0";
+    QTest::newRow("two dots make an empty group") << "edDNS" << false << "8..8.8"
+                                                  << "  8.   .  8.  8"
+                                                  << "8.0.8.8";
+}
+
+void TestFrmNetworkSettings::typedAddresses() {
+    QFETCH(QString, field);
+    QFETCH(bool, selectAll);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QFETCH(QString, parsed);
+    OpenWindow w("", [](proto::NetDatagram& d) {
+        d[proto::kNetDhcp] = 0;
+        proto::setNetAddress(d, proto::kNetIp, {192, 168, 1, 23});
+        proto::setNetAddress(d, proto::kNetMask, {255, 255, 255, 0});
+        proto::setNetAddress(d, proto::kNetGateway, {192, 168, 1, 1});
+        proto::setNetAddress(d, proto::kNetDns, {192, 168, 1, 1});
+    });
+    QVERIFY(w.showAndRead());
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    auto* edit = w.get<QLineEdit>(qPrintable(field));
+    QVERIFY(edit->isEnabled());
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    if (selectAll)
+        edit->selectAll();
+    else
+        edit->setCursorPosition(0);
+    QTest::keyClicks(edit, keys);
+    // Leaving the field shows every group like a read one.
+    w.get<QLineEdit>("edDevName")->setFocus();
+    QTRY_VERIFY(!edit->hasFocus());
+    QCOMPARE(edit->displayText(), shown);
+    w.save();
+    QVERIFY2(w.boxes.boxes().isEmpty(), qPrintable(w.boxTexts()));
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    const std::size_t offset = field == "edIP"     ? proto::kNetIp
+                               : field == "edMask" ? proto::kNetMask
+                               : field == "edGW"   ? proto::kNetGateway
+                                                   : proto::kNetDns;
+    const proto::IPv4 written = proto::netAddress(zelk::test::readNetwork(*w.sim), offset);
+    QCOMPARE(QString::fromStdString(zelk::FormatIPv4(written)), parsed);
+}
+
+void TestFrmNetworkSettings::pastedAddresses_data() {
+    QTest::addColumn<bool>("fromMenu"); // else Ctrl+V
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("parsed");
+    QTest::newRow("Ctrl+V") << false << "10.0.0.1"
+                            << " 10.  0.  0.  1"
+                            << "10.0.0.1";
+    QTest::newRow("menu") << true << "10.0.0.1"
+                          << " 10.  0.  0.  1"
+                          << "10.0.0.1";
+    QTest::newRow("copied with spaces and a newline") << false << " 172.16.5.254\n"
+                                                      << "172. 16.  5.254"
+                                                      << "172.16.5.254";
+}
+
+void TestFrmNetworkSettings::pastedAddresses() {
+    QFETCH(bool, fromMenu);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, shown);
+    QFETCH(QString, parsed);
+    OpenWindow w("", [](proto::NetDatagram& d) {
+        d[proto::kNetDhcp] = 0;
+        proto::setNetAddress(d, proto::kNetIp, {192, 168, 1, 23});
+    });
+    QVERIFY(w.showAndRead());
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    auto* edit = w.get<QLineEdit>("edIP");
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->setCursorPosition(0);
+    QGuiApplication::clipboard()->setText(clipboard);
+    if (fromMenu) {
+        bool pasted = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* menu = QApplication::activePopupWidget();
+            for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+                if (action->text().startsWith(QLineEdit::tr("&Paste"))) {
+                    action->trigger();
+                    pasted = true;
+                }
+            }
+            if (menu)
+                menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                edit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit, &event);
+        QVERIFY(pasted);
+    } else {
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    }
+    w.get<QLineEdit>("edDevName")->setFocus();
+    QTRY_VERIFY(!edit->hasFocus());
+    QCOMPARE(edit->displayText(), shown);
+    w.save();
+    QVERIFY2(w.boxes.boxes().isEmpty(), qPrintable(w.boxTexts()));
+    const proto::IPv4 written = proto::netAddress(zelk::test::readNetwork(*w.sim), proto::kNetIp);
+    QCOMPARE(QString::fromStdString(zelk::FormatIPv4(written)), parsed);
 }
 
 void TestFrmNetworkSettings::blankAddressFieldsReadAsZero() {

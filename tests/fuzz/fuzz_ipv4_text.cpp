@@ -82,5 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::erase(alignedWithoutBlanks, ' ');
     check(withoutBlanks == alignedWithoutBlanks);
     check(zelk::AlignIPv4Groups(aligned) == aligned);
+
+    // A "." typed into a field keeps its length and its dots, and leaves a cursor or a
+    // selection inside it; the first two bytes place the cursor and the selection.
+    if (size >= 2) {
+        const zelk::MaskedIPv4Edit before{text.substr(2), data[0] % 17u, data[1] % 17u};
+        const zelk::MaskedIPv4Edit after = zelk::TypeIPv4Dot(before);
+        check(after.text.size() == before.text.size());
+        for (std::size_t i = 0; i < after.text.size(); ++i)
+            check((after.text[i] == '.') == (before.text[i] == '.'));
+        if (before.selectionStart + before.selectionLength <= before.text.size())
+            check(after.selectionStart + after.selectionLength <= after.text.size());
+    }
     return 0;
 }

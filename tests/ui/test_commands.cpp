@@ -14,8 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QToolBar>
@@ -39,12 +41,15 @@ enum Device {
     OtherPort,
     ForeignSender,
     SilentNetwork,
+    SilentStartupWrite,
+    SilentNetworkWrite,
     DeviceCount
 };
 
 const std::vector<std::string> kDeviceSwitches = {
-    "",           "silent=1",     "sequence=1:5",     "command=1:2", "error=1:3",
-    "length=1:3", "other-port=1", "from=1:127.0.0.1", "silent=7",
+    "",          "silent=1",   "sequence=1:5", "command=1:2",
+    "error=1:3", "length=1:3", "other-port=1", "from=1:127.0.0.1",
+    "silent=7",  "silent=6",   "silent=8",
 };
 
 QByteArray readAll(const QString& path) {
@@ -125,6 +130,8 @@ class TestCommands : public QObject {
 
     void networkSettingsFailureDisablesTheActions();
     void startupSettingsWindowOpensAndCloses();
+    void savedSettingsShowOnTheStatusLine_data();
+    void savedSettingsShowOnTheStatusLine();
 
   private:
     void selectDevice(Device device);
@@ -454,6 +461,57 @@ void TestCommands::startupSettingsWindowOpensAndCloses() {
     QVERIFY(!window_->selectedDevice()->Failed);
     QVERIFY(window_->findChild<QAction*>("acStartup")->isEnabled());
     QVERIFY(window_->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly).size() >= 1);
+}
+
+void TestCommands::savedSettingsShowOnTheStatusLine_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("device");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("status");
+    const QString saved = QStringLiteral("Настройки сохранены");
+    const QString earlier = QStringLiteral("Выполнено за 00:01, 512 байт/с");
+    QTest::newRow("startup saved") << "ToolButton3" << int(Answering) << true << saved;
+    QTest::newRow("startup write fails")
+        << "ToolButton3" << int(SilentStartupWrite) << true << earlier;
+    QTest::newRow("startup cancelled") << "ToolButton3" << int(Answering) << false << earlier;
+    QTest::newRow("network saved") << "ToolButton8" << int(Answering) << true << saved;
+    QTest::newRow("network write fails")
+        << "ToolButton8" << int(SilentNetworkWrite) << true << earlier;
+    QTest::newRow("network cancelled") << "ToolButton8" << int(Answering) << false << earlier;
+    // The read fails: its message box, and the window closes unsaved.
+    QTest::newRow("network read fails") << "ToolButton8" << int(SilentNetwork) << true << earlier;
+}
+
+void TestCommands::savedSettingsShowOnTheStatusLine() {
+    QFETCH(QString, button);
+    QFETCH(int, device);
+    QFETCH(bool, save);
+    QFETCH(QString, status);
+    selectDevice(Device(device));
+    window_->ShowStatus("Выполнено за 00:01, 512 байт/с");
+    bool saveClicked = false;
+    driver_->onWindow([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->accept();
+            return;
+        }
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog)
+            return;
+        // The network window fills its fields from its read once it is up.
+        if (auto* mac = dialog->findChild<QLabel*>("lblDeviceMAC"))
+            (void)QTest::qWaitFor([&] { return !mac->text().isEmpty() || !dialog->isVisible(); },
+                                  5000);
+        if (save && dialog->isVisible()) {
+            dialog->findChild<QPushButton*>("Button1")->click();
+            saveClicked = true;
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    click(qPrintable(button));
+    QCOMPARE(saveClicked, save && device != SilentNetwork);
+    QCOMPARE(window_->statusText(), status);
 }
 
 QTEST_MAIN(TestCommands)

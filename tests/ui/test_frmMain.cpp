@@ -4,9 +4,11 @@
 #include "modal_driver.h"
 #include "temp_dir.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -37,12 +39,16 @@ class TestFrmMain : public QObject {
     void window();
     void toolBar_data();
     void toolBar();
-    void onlyTheSearchButtonShowsItsHint();
+    void everyButtonShowsItsHint_data();
+    void everyButtonShowsItsHint();
     void actions();
     void panelsAndSplitter();
     void propertyGrid();
     void statusBar();
+    void longStatusTextUsesTheWholeWidth();
     void fileDialogs();
+    void firmwareDialogListsEveryKindFirst_data();
+    void firmwareDialogListsEveryKindFirst();
     void folders();
     void existingWorkFolderCausesNoMessage();
     void values_data();
@@ -132,19 +138,41 @@ void TestFrmMain::toolBar() {
     QVERIFY(!button->icon().pixmap(16, 16).isNull());
 }
 
-void TestFrmMain::onlyTheSearchButtonShowsItsHint() {
-    auto* bar = window_->findChild<QToolBar*>("ToolBar1");
-    auto* search = bar->findChild<QToolButton*>("ToolButton1");
-    QCOMPARE(search->toolTip(), QStringLiteral("Поиск устройств в сети"));
-    for (const char* name : {"ToolButton2", "ToolButton6", "ToolButton4", "ToolButton1"}) {
-        QToolTip::hideText();
-        QTRY_VERIFY(!QToolTip::isVisible());
-        auto* button = bar->findChild<QToolButton*>(name);
-        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(button, &help);
-        QCOMPARE(QToolTip::isVisible(), QByteArray(name) == "ToolButton1");
-        QToolTip::hideText();
-    }
+void TestFrmMain::everyButtonShowsItsHint_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("deviceSelected");
+    QTest::addColumn<QString>("hint");
+    const struct {
+        const char* name;
+        QString hint;
+    } buttons[] = {
+        {"ToolButton1", "Поиск устройств в сети"}, {"ToolButton2", "Загрузка прошивки"},
+        {"ToolButton6", "Загрузка файлов"},        {"ToolButton8", "Сетевые настройки"},
+        {"ToolButton3", "Настройки запуска"},      {"ToolButton4", "Перезагрузить устройство"},
+    };
+    // A disabled button tells a new user what it would do once a device is chosen.
+    for (bool selected : {false, true})
+        for (const auto& b : buttons)
+            QTest::addRow("%s %s", b.name, selected ? "enabled" : "disabled")
+                << QString::fromLatin1(b.name) << selected << b.hint;
+}
+
+void TestFrmMain::everyButtonShowsItsHint() {
+    QFETCH(QString, name);
+    QFETCH(bool, deviceSelected);
+    QFETCH(QString, hint);
+    if (deviceSelected)
+        addAndSelect(RecordValues{}, "02:5A:01:02:03:04");
+    auto* button = window_->findChild<QToolBar*>("ToolBar1")->findChild<QToolButton*>(name);
+    QVERIFY(button);
+    QCOMPARE(button->isEnabled(), deviceSelected || name == "ToolButton1");
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(button, &help);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), hint);
+    QToolTip::hideText();
 }
 
 void TestFrmMain::actions() {
@@ -238,25 +266,51 @@ void TestFrmMain::statusBar() {
     QCOMPARE(status->height(), 20);
     QCOMPARE(status->y() + status->height(), 363);
     auto* panel0 = status->findChild<QLabel*>("StatusPanel0");
-    auto* panel1 = status->findChild<QLabel*>("StatusPanel1");
-    QVERIFY(panel0 && panel1);
-    QCOMPARE(panel0->width(), 400);
-    QVERIFY(panel1->x() > panel0->x() + 400 - 1);
+    QVERIFY(panel0);
+    // The status line is the bar's one panel and spans it, up to the size grip.
+    QCOMPARE(status->findChildren<QLabel*>().size(), 1);
+    QVERIFY2(panel0->x() < 10 && panel0->width() > 703 - 40,
+             qPrintable(QString::number(panel0->width())));
     window_->ShowStatus("Выполнено");
     QCOMPARE(panel0->text(), QStringLiteral("Выполнено"));
     QCOMPARE(window_->statusText(), QStringLiteral("Выполнено"));
-    QCOMPARE(panel1->text(), QString());
+    QCOMPARE(panel0->toolTip(), QStringLiteral("Выполнено"));
+}
+
+void TestFrmMain::longStatusTextUsesTheWholeWidth() {
+    auto* panel0 = window_->findChild<QLabel*>("StatusPanel0");
+    const int widthBefore = panel0->width();
+    const QSize minimumBefore = window_->minimumSizeHint();
+    const QString text =
+        QStringLiteral("Не удалось прочитать файл /home/user/site/assets/images/gallery/"
+                       "summer-2026/very-long-picture-name-number-0042.jpg: Отказано в доступе");
+    window_->ShowStatus(text.toStdString());
+    QVERIFY2(panel0->fontMetrics().horizontalAdvance(text) > 500, "the text must be long");
+    // The text is cut only at the window's edge; it neither widens the window nor keeps it
+    // from shrinking, and the whole text stays in the tooltip.
+    QCOMPARE(panel0->width(), widthBefore);
+    QVERIFY(panel0->width() > 600);
+    QCOMPARE(window_->size(), QSize(703, 363));
+    QCOMPARE(window_->minimumSizeHint(), minimumBefore);
+    QCOMPARE(panel0->toolTip(), text);
+    QCOMPARE(window_->statusText(), text);
+    window_->resize(1203, 363);
+    QTRY_COMPARE(panel0->width(), widthBefore + 500);
+    window_->resize(503, 363);
+    QTRY_COMPARE(panel0->width(), widthBefore - 200);
 }
 
 void TestFrmMain::fileDialogs() {
     QFileDialog* firmware = window_->firmwareOpenDialog();
     QCOMPARE(firmware->objectName(), QStringLiteral("FirmwareOpenDialog"));
     QCOMPARE(firmware->windowTitle(), QStringLiteral("Файл прошивки"));
+    // All three kinds first, then each kind alone.
     QCOMPARE(firmware->nameFilters(),
-             QStringList({"Intel HEX файлы (*.hex)", "Bin файлы (*.bin)", "Elf-файлы (*.elf)"}));
+             QStringList({"Файлы прошивки (*.hex *.bin *.elf)", "Intel HEX файлы (*.hex)",
+                          "Bin файлы (*.bin)", "Elf-файлы (*.elf)"}));
     // The entries show their texts alone; the first is preselected.
     QVERIFY(firmware->testOption(QFileDialog::HideNameFilterDetails));
-    QCOMPARE(firmware->selectedNameFilter(), QStringLiteral("Intel HEX файлы"));
+    QCOMPARE(firmware->selectedNameFilter(), QStringLiteral("Файлы прошивки"));
     QCOMPARE(firmware->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(firmware->acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(firmware->viewMode(), QFileDialog::Detail);
@@ -267,6 +321,42 @@ void TestFrmMain::fileDialogs() {
     QCOMPARE(folder->fileMode(), QFileDialog::Directory);
     QVERIFY(folder->testOption(QFileDialog::ShowDirsOnly));
     QCOMPARE(folder->viewMode(), QFileDialog::Detail);
+}
+
+void TestFrmMain::firmwareDialogListsEveryKindFirst_data() {
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QStringList>("listed");
+    // Extensions match in either case, as the upload itself matches them.
+    QTest::newRow("every kind") << 0
+                                << QStringList{"FW.HEX", "a.hex", "b.bin", "c.elf", "prog.ELF"};
+    QTest::newRow("Intel HEX") << 1 << QStringList{"FW.HEX", "a.hex"};
+    QTest::newRow("bin") << 2 << QStringList{"b.bin"};
+    QTest::newRow("ELF") << 3 << QStringList{"c.elf", "prog.ELF"};
+}
+
+void TestFrmMain::firmwareDialogListsEveryKindFirst() {
+    QFETCH(int, filter);
+    QFETCH(QStringList, listed);
+    zelk::test::TempDir files;
+    for (const char* name : {"a.hex", "FW.HEX", "b.bin", "c.elf", "prog.ELF", "notes.txt", "hex"}) {
+        QFile file(QString::fromStdString(files.file(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QFileDialog* dialog = window_->firmwareOpenDialog();
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setDirectory(QString::fromStdString(files.path()));
+    dialog->selectNameFilter(dialog->nameFilters().at(filter));
+    auto* view = dialog->findChild<QAbstractItemView*>("treeView");
+    QVERIFY(view);
+    const auto shown = [&] {
+        QStringList names;
+        QAbstractItemModel* model = view->model();
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+            names << model->index(row, 0, view->rootIndex()).data().toString();
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(shown(), listed);
 }
 
 void TestFrmMain::folders() {
