@@ -20,10 +20,12 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -144,6 +146,9 @@ void TfrmMain::setUpToolBar() {
         widget->setObjectName(QString::fromLatin1(kToolBarItemNames[i]));
         if (!items[i]->isSeparator())
             widget->setFixedSize(kToolButtonWidth, kToolButtonHeight);
+        // The action buttons show their caption as the tooltip (the search button its hint).
+        if (items[i] != ui->acSearch && !items[i]->isSeparator())
+            widget->installEventFilter(this);
     }
 }
 
@@ -404,5 +409,12 @@ void TfrmMain::showError(const QString& message) {
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->vl_props->viewport() && event->type() == QEvent::Resize)
         stretchValueColumn();
+    if (event->type() == QEvent::ToolTip) {
+        if (auto* button = qobject_cast<QToolButton*>(watched); button && button->defaultAction()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                               button->defaultAction()->text(), button);
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }

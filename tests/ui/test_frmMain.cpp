@@ -148,9 +148,10 @@ void TestFrmMain::everyButtonShowsItsHint_data() {
     } buttons[] = {
         {"ToolButton1", "Поиск устройств в сети"}, {"ToolButton2", "Загрузка прошивки"},
         {"ToolButton6", "Загрузка файлов"},        {"ToolButton8", "Сетевые настройки"},
-        {"ToolButton3", "Настройки запуска"},      {"ToolButton4", "Перезагрузить устройство"},
+        {"ToolButton3", "Настройки запуска"},      {"ToolButton4", "Перезагрузка"},
     };
-    // A disabled button tells a new user what it would do once a device is chosen.
+    // The search button shows its hint, the action buttons their captions; a disabled button
+    // tells a new user what it would do once a device is chosen.
     for (bool selected : {false, true})
         for (const auto& b : buttons)
             QTest::addRow("%s %s", b.name, selected ? "enabled" : "disabled")
