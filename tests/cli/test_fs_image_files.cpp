@@ -213,7 +213,7 @@ class PackTarget : public ::testing::TestWithParam<TargetCase> {};
 std::map<std::string, fs::file_type> namesUnder(const std::string& t) {
     std::map<std::string, fs::file_type> names;
     for (const auto& entry : fs::recursive_directory_iterator(t))
-        names[fs::relative(entry.path(), t).string()] = entry.symlink_status().type();
+        names[entry.path().lexically_relative(t).string()] = entry.symlink_status().type();
     return names;
 }
 
