@@ -25,19 +25,18 @@ std::string refusalText(const std::string& text, DottedIPv4Fault fault) {
     case DottedIPv4Fault::None:
         break;
     }
-    return quoted + " is not a device's IPv4 address (like 192.168.1.37)";
+    return quoted + " is not an IPv4 address (like 192.168.1.37)";
 }
 
 proto::IPv4 parsedAddress(const std::string& text, const std::string& context) {
     proto::IPv4 bytes{};
-    DottedIPv4Fault fault = ParseDottedIPv4(text, bytes);
+    const DottedIPv4Fault fault = ParseDottedIPv4(text, bytes);
     // 0.0.0.0 names no device: a datagram sent there goes to this machine.
-    if (fault == DottedIPv4Fault::None && bytes == proto::IPv4{})
-        fault = DottedIPv4Fault::Malformed;
-    if (fault == DottedIPv4Fault::None)
+    const bool noDevice = fault == DottedIPv4Fault::None && bytes == proto::IPv4{};
+    if (fault == DottedIPv4Fault::None && !noDevice)
         return bytes;
     std::string message = context.empty() ? std::string() : context + ": ";
-    message += refusalText(text, fault);
+    message += noDevice ? "'0.0.0.0' names no device" : refusalText(text, fault);
     throw UsageError(message);
 }
 

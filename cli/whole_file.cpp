@@ -155,19 +155,25 @@ fs::path fileToReplace(const std::string& path) {
 
 void writeFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     const fs::path target = fileToReplace(path);
+    // Through a link, the message also names the file that could not be written.
+    std::string shown = path;
+    if (target != pathFromUtf8(path)) {
+        shown += "\" -> \"";
+        shown += utf8Of(target);
+    }
     std::random_device random;
     // Beside the file it replaces, so that the rename stays within one file system.
     fs::path partPath = target;
     partPath += ".part-" + std::to_string(random());
     PartFile part(partPath);
     if (!part.isOpen())
-        throw std::runtime_error(cannotWriteText(path, part.error()));
+        throw std::runtime_error(cannotWriteText(shown, part.error()));
     if (!part.write(bytes))
-        throw std::runtime_error(cannotWriteText(path, part.error()));
+        throw std::runtime_error(cannotWriteText(shown, part.error()));
     std::error_code ec;
     fs::rename(partPath, target, ec);
     if (ec)
-        throw std::runtime_error(cannotWriteText(path, ec.message()));
+        throw std::runtime_error(cannotWriteText(shown, ec.message()));
     part.keep();
 }
 

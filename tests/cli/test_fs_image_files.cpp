@@ -161,6 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
                    b[h + 70 + size - 8] ^= 1;
                },
                "not a sound gzip member"},
+        // Names rewritten in place: the image stays whole but its paths do not add up.
+        Damage{"OnePathTwice",
+               [](auto& b) {
+                   const std::size_t h = headerOf(b, "/img/logo.png");
+                   const std::string name = "/img";
+                   std::fill(b.begin() + static_cast<long>(h),
+                             b.begin() + static_cast<long>(h) + 65, 0);
+                   std::copy(name.begin(), name.end(), b.begin() + static_cast<long>(h));
+               },
+               "\"/img\" (file) repeats the path of entry"},
+        Damage{"EmptyPartInAPath", [](auto& b) { b[headerOf(b, "/img/logo.png") + 1] = '/'; },
+               "\"//mg/logo.png\" (file) has an empty"},
         Damage{"SizeBeyondTheEnd", [](auto& b) { b[headerOf(b, "/img/logo.png") + 68] = 0x7F; },
                "cut short"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -298,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "other/new.img", fs::file_type::symlink, ""},
                       TargetCase{"dangling_link_into_a_missing_folder",
                                  [](auto& t) { makeLink("missing/new.img", t + "/out"); }, "",
-                                 fs::file_type::symlink, "No such file or directory"},
+                                 fs::file_type::symlink,
+                                 "/missing/new.img\": No such file or directory"},
                       TargetCase{"fifo", [](auto& t) { makeFifo(t + "/out"); }, "",
                                  fs::file_type::fifo, "it is a FIFO, not a regular file"},
                       TargetCase{"folder",
