@@ -1,4 +1,5 @@
-// The device addresses given on the command line.
+// The addresses given on the command line: device operands and --broadcast values all go
+// through one reading, so a text that one command takes every command takes.
 #pragma once
 
 #include <string>
@@ -6,7 +7,12 @@
 
 namespace zelk::cli {
 
-// A dotted IPv4 address ("192.168.1.37"); UsageError otherwise.
+// A dotted IPv4 address ("192.168.1.37", four groups of 0 to 255 without leading zeros,
+// not 0.0.0.0), returned as the address's own text; UsageError otherwise, whose text begins
+// with context when it is not empty ("--broadcast").
+std::string addressArgument(const std::string& text, const std::string& context);
+
+// One device address; UsageError otherwise.
 std::string deviceAddress(const std::string& operand);
 
 // Several device addresses, each checked, none twice (two uploads to one device at once

@@ -9,11 +9,19 @@
 #include "usage_error.h"
 #include "whole_file.h"
 
+#include <ostream>
 #include <stdexcept>
 
 namespace zelk::cli {
 
 namespace {
+
+// "-o -": the image to standard output.
+const std::string kStandardOutput = "-";
+const char* const kStandardOutputName = "(standard output)";
+const char* const kJsonWithStandardOutputText =
+    "--json and \"-o -\" would both write to standard output; write the image to a file";
+const char* const kStandardOutputFailedText = "cannot write the image to standard output";
 
 std::string helpText() {
     return std::string(R"TEXT(Usage: zelk fs-pack [OPTIONS] [--json] FOLDER -o IMAGE
@@ -21,11 +29,14 @@ std::string helpText() {
 Packs FOLDER into the file-system image that "zelk fs" (and the window's file upload)
 would send with the same options, writes it to IMAGE, and lists every file: its path in
 the image, its size, the size stored, and how it is stored (unchanged, reduced HTML or
-gzip), with the totals. IMAGE is replaced only once the whole image is written.
+gzip), with the totals. IMAGE is replaced only once the whole image is written; when it
+is a symbolic link, the file it leads to is replaced and the link stays. A folder, FIFO,
+socket or device at IMAGE is refused and left as it is. With "-o -" the image goes to
+standard output and the list to standard error (write "./-" for a file named "-").
 
-  -o, --output IMAGE   the file to write (required)
+  -o, --output IMAGE   the file to write, or "-" for standard output (required)
 )TEXT") + kFsOptionsHelp +
-           R"TEXT(  --json           the list as JSON on standard output
+           R"TEXT(  --json           the list as JSON on standard output (not with "-o -")
 
 Exit codes: 0 written, 1 a file could not be packed or IMAGE could not be written,
 2 wrong command line.
@@ -38,6 +49,9 @@ int run(const ParsedArguments& args, Console& console) {
     const auto output = args.value("--output");
     if (!output || output->empty())
         throw UsageError("fs-pack needs the image file: -o IMAGE");
+    const bool toStandardOutput = *output == kStandardOutput;
+    if (toStandardOutput && console.json)
+        throw UsageError(kJsonWithStandardOutputText);
     const std::string folder = args.operands().front();
     const FsUploadOptions options = fsUploadOptions(args);
 
@@ -48,11 +62,20 @@ int run(const ParsedArguments& args, Console& console) {
         console.failure(failure);
         return kExitFailure;
     }
-    try {
-        writeFileWhole(*output, packed->bytes);
-    } catch (const std::exception& e) {
-        console.failure(e.what());
-        return kExitFailure;
+    if (toStandardOutput) {
+        console.out.write(reinterpret_cast<const char*>(packed->bytes.data()),
+                          static_cast<std::streamsize>(packed->bytes.size()));
+        if (!console.out.flush()) {
+            console.failure(kStandardOutputFailedText);
+            return kExitFailure;
+        }
+    } else {
+        try {
+            writeFileWhole(*output, packed->bytes);
+        } catch (const std::exception& e) {
+            console.failure(e.what());
+            return kExitFailure;
+        }
     }
 
     std::uint64_t original = 0;
@@ -84,9 +107,12 @@ int run(const ParsedArguments& args, Console& console) {
     for (const StoredFile& file : packed->files)
         table.addRow({file.imagePath, std::to_string(file.originalSize),
                       std::to_string(file.storedSize), storageName(file.storage)});
-    console.out << table.render() << packed->files.size() << " files, " << original
-                << " bytes, stored in " << stored << "; image " << *output << ": "
-                << packed->bytes.size() << " bytes\n";
+    // Standard output holds nothing but the image when it is the image.
+    std::ostream& report = toStandardOutput ? console.err : console.out;
+    report << table.render() << packed->files.size() << " files, " << original
+           << " bytes, stored in " << stored << "; image "
+           << (toStandardOutput ? kStandardOutputName : *output) << ": " << packed->bytes.size()
+           << " bytes\n";
     return kExitSuccess;
 }
 

@@ -1,6 +1,7 @@
 // zelk search: the devices on every local network, or at the given addresses.
 #include "command.h"
 #include "device_collector.h"
+#include "device_operands.h"
 #include "exit_code.h"
 #include "interrupt.h"
 #include "json.h"
@@ -26,9 +27,9 @@ const char* const kHelp =
 Sends the search probe to the broadcast address of every local IPv4 network (each
 local address with its last number replaced by 255; 127.0.0.1 is left out), or only
 to the addresses given with --broadcast, and then lists every device that answers
-within the wait. One line per answer: MAC, IP, library version, flash size and
-file-system usage. A device that answers twice (reached through two networks) is
-listed twice.
+within the wait. One line per device (MAC and IP), however many times it answers:
+MAC, IP, library version, flash size and file-system usage, as its first answer gives
+them. With --json each device also carries "announces", the number of its answers.
 
 Options:
   --wait SECONDS        how long to listen for answers (default 3; fractions allowed)
@@ -50,7 +51,8 @@ Json deviceJson(const FoundDevice& device) {
         .set("library_version", static_cast<int>(record.libraryVersion()))
         .set("library_version_text", proto::formatLibraryVersion(record.libraryVersion()))
         .set("flash_size", record.flashSize())
-        .set("fs_usage", record.fsUsage());
+        .set("fs_usage", record.fsUsage())
+        .set("announces", device.announces);
 }
 
 int run(const ParsedArguments& args, Console& console) {
@@ -60,12 +62,8 @@ int run(const ParsedArguments& args, Console& console) {
                                      ? secondsOption("--wait", *args.value("--wait"))
                                      : static_cast<std::uint64_t>(kDefaultWaitSeconds * 1000);
     std::vector<std::string> destinations;
-    for (const std::string& address : args.values("--broadcast")) {
-        Endpoint endpoint;
-        if (!parseEndpoint(address, proto::kDevicePortText, endpoint) || endpoint.address == 0)
-            throw UsageError("--broadcast: '" + address + "' is not an IPv4 address");
-        destinations.push_back(address);
-    }
+    for (const std::string& address : args.values("--broadcast"))
+        destinations.push_back(addressArgument(address, "--broadcast"));
     if (destinations.empty()) {
         destinations = probeDestinations(localIPv4Addresses());
         if (destinations.empty()) {
@@ -89,17 +87,17 @@ int run(const ParsedArguments& args, Console& console) {
 
     if (console.json) {
         Json devices = Json::array();
-        for (const FoundDevice& device : found.devices)
+        for (const FoundDevice& device : found.devices())
             devices.push(deviceJson(device));
         console.out << Json::object().set("devices", std::move(devices)).dump();
         return kExitSuccess;
     }
-    if (found.devices.empty()) {
+    if (found.devices().empty()) {
         console.err << "zelk: no device answered within the wait\n";
         return kExitSuccess;
     }
     TextTable table({"MAC", "IP", "VERSION", "FLASH", "FS USED"});
-    for (const FoundDevice& device : found.devices) {
+    for (const FoundDevice& device : found.devices()) {
         const TZelkWebInfo& record = *device.record;
         table.addRow({device.macText, record.IP,
                       proto::formatLibraryVersion(record.libraryVersion()),

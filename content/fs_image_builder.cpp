@@ -60,6 +60,12 @@ std::string tooLargeImageText(const fs::path& path) {
 // The largest file one entry's 32-bit size and one deflate call can take.
 constexpr std::uint64_t kMaxFileBytes = 0xFFFFFFFFu;
 
+// Two items that give one image path: a file "a.js" stored as "/a.js.gz!" beside a file
+// "a.js.gz!", or beside a folder of that name. The device could not tell them apart.
+std::string pathTakenText(const std::string& imagePath, const fs::path& path) {
+    return joined({"Путь ", imagePath, " уже есть в образе (", quoted(path), ")"});
+}
+
 constexpr const char* kOutOfMemoryText = "Недостаточно памяти для образа файловой системы";
 
 // a is b or lies below it; both are canonical.
@@ -77,6 +83,7 @@ FsImageBuilder::FsImageBuilder(const std::string& baseFolder, FsUploadOptions op
 std::optional<std::string> FsImageBuilder::build(MemoryStream& image) {
     image_ = &image;
     failure_.clear();
+    imagePaths_.clear();
     try {
         std::error_code ec;
         realBase_ = fs::canonical(base_, ec);
@@ -116,6 +123,8 @@ bool FsImageBuilder::walkFolder(const std::string& imagePath, const fs::path& lo
         return fail(pathTooLongText(imagePath));
     if (!fitsUploadLimit(kHeaderSize))
         return fail(tooLargeImageText(localFolder));
+    if (!imagePaths_.insert(imagePath).second)
+        return fail(pathTakenText(imagePath, localFolder));
     const EntryHeader header = encodeHeader(imagePath, 0, kFolder);
     image_->write(header.data(), header.size());
 
@@ -155,6 +164,8 @@ bool FsImageBuilder::storeFile(const std::string& imagePath, const FolderItem& i
     const std::string name = storage == Storage::Compressed ? imagePath + kGzipSuffix : imagePath;
     if (!fitsNameField(name))
         return fail(pathTooLongText(name));
+    if (!imagePaths_.insert(name).second)
+        return fail(pathTakenText(name, item.path));
 
     SourceFile file(item.path);
     if (!file.isOpen())

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ class FsImageBuilder {
     // position at 0. Returns nothing when the image is complete, otherwise the status text
     // that names the file or path and the reason; the image of a failed build must not be
     // sent. A file that cannot be read, a FIFO or device, a failed gzip member, a path over
-    // 64 bytes and an image over the upload limit all stop the build.
+    // 64 bytes, two items that give one image path and an image over the upload limit all
+    // stop the build.
     std::optional<std::string> build(MemoryStream& image);
 
     // Told of every file stored, in image order (the command-line tool lists them).
@@ -59,6 +61,8 @@ class FsImageBuilder {
     ProgressSink& progress_;
     MemoryStream* image_ = nullptr;
     std::string failure_;
+    // Every entry name written so far: no path may appear twice in one image.
+    std::set<std::string> imagePaths_;
     std::function<void(const StoredFile&)> fileObserver_;
 };
 

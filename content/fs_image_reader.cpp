@@ -4,7 +4,8 @@
 #include "protocol.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
+#include <string_view>
 #include <zlib.h>
 
 namespace zelk::fsimage {
@@ -42,9 +43,48 @@ std::optional<std::string> nameOf(std::span<const std::uint8_t> header) {
     return std::string(field.begin(), zero);
 }
 
-// Reads one entry header at offset; empty text when it is a good entry.
-std::string readEntry(std::span<const std::uint8_t> bytes, std::uint64_t offset,
-                      const std::set<std::string>& folders, ImageEntry& entry) {
+// An entry already read: its number (the first entry is 1) and type.
+struct PathOwner {
+    std::size_t number;
+    EntryType type;
+};
+using PathOwners = std::map<std::string, PathOwner>;
+
+std::string typeName(EntryType type) {
+    return type == kFolder ? "folder" : "file";
+}
+
+std::string entryText(std::size_t number, const std::string& path, EntryType type) {
+    std::string text = "entry ";
+    text += std::to_string(number);
+    text += " \"";
+    text += path;
+    text += "\" (";
+    text += typeName(type);
+    text += ")";
+    return text;
+}
+
+// A path with an empty part ("//a", "/a/") or a "." or ".." part names no one place: the
+// builder never writes one, and a device may take it for another entry's path.
+bool hasEmptyOrDotPart(const std::string& path) {
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view part = std::string_view(path).substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Reads entry number (the first is 1) from its header at offset; empty text when it is a
+// good entry.
+std::string readEntry(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::size_t number,
+                      const PathOwners& owners, ImageEntry& entry) {
     const auto header = bytes.subspan(static_cast<std::size_t>(offset), kHeaderSize);
     const std::optional<std::string> name = nameOf(header);
     if (!name)
@@ -61,8 +101,18 @@ std::string readEntry(std::span<const std::uint8_t> bytes, std::uint64_t offset,
         return "entry \"" + entry.path + "\" has no absolute path" + at(offset);
     if (entry.type == kFolder && entry.storedSize != 0)
         return "folder entry \"" + entry.path + "\" has a size" + at(offset);
-    if (entry.path != "/" && (entry.path.back() == '/' || !folders.count(parentOf(entry.path))))
-        return "entry \"" + entry.path + "\" is not inside a folder listed before it" + at(offset);
+    if (entry.path != "/" && hasEmptyOrDotPart(entry.path))
+        return entryText(number, entry.path, entry.type) +
+               " has an empty, \".\" or \"..\" name in its path" + at(offset);
+    if (const auto owner = owners.find(entry.path); owner != owners.end())
+        return entryText(number, entry.path, entry.type) + " repeats the path of " +
+               entryText(owner->second.number, entry.path, owner->second.type) + at(offset);
+    if (entry.path != "/") {
+        const auto parent = owners.find(parentOf(entry.path));
+        if (parent == owners.end() || parent->second.type != kFolder)
+            return "entry \"" + entry.path + "\" is not inside a folder listed before it" +
+                   at(offset);
+    }
     // The data and the terminator must still follow.
     const std::uint64_t room = bytes.size() - offset - kHeaderSize;
     if (entry.storedSize > room || room - entry.storedSize < kHeaderSize)
@@ -114,7 +164,7 @@ ImageReading readImage(std::span<const std::uint8_t> bytes) {
         reading.error = "not a file-system image: it does not start with the bytes 3A 26 (\":&\")";
         return reading;
     }
-    std::set<std::string> folders;
+    PathOwners owners;
     std::uint64_t offset = kMagic.size();
     for (;;) {
         if (bytes.size() - offset < kHeaderSize) {
@@ -125,7 +175,8 @@ ImageReading readImage(std::span<const std::uint8_t> bytes) {
         if (allZero(header))
             break;
         ImageEntry entry;
-        if (std::string error = readEntry(bytes, offset, folders, entry); !error.empty()) {
+        const std::size_t number = reading.entries.size() + 1;
+        if (std::string error = readEntry(bytes, offset, number, owners, entry); !error.empty()) {
             reading.error = std::move(error);
             return reading;
         }
@@ -134,9 +185,8 @@ ImageReading readImage(std::span<const std::uint8_t> bytes) {
             return reading;
         }
         const std::uint64_t data = offset + kHeaderSize;
-        if (entry.type == kFolder)
-            folders.insert(entry.path);
-        else if (endsWith(entry.path, kGzipSuffix)) {
+        owners.emplace(entry.path, PathOwner{number, entry.type});
+        if (entry.type == kFile && endsWith(entry.path, kGzipSuffix)) {
             entry.originalSize = gzipMemberContentSize(
                 bytes.subspan(static_cast<std::size_t>(data), entry.storedSize));
             if (!entry.originalSize) {

@@ -32,7 +32,9 @@ struct ImageReading {
 
 // Well-formed means: the magic; a first entry "/" of type folder; every entry with a
 // zero-terminated absolute path of at most 64 bytes, zeros after it in the name field,
-// type 1 (file) or 2 (folder), a folder's size 0, a parent folder listed before it, and
+// type 1 (file) or 2 (folder), a folder's size 0, no empty, "." or ".." part in its path,
+// a path no earlier entry has (so one root, and no folder and file of one path), a parent
+// folder listed before it, and
 // data that lies within the image; gzip members ("...gz!") that inflate to exactly their
 // stated size and CRC; and the 70-byte all-zero terminator as the image's last bytes.
 ImageReading readImage(std::span<const std::uint8_t> bytes);

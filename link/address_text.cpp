@@ -86,6 +86,39 @@ bool ParseIPv4(std::string text, bool maskMode, proto::IPv4& bytes) {
     return true;
 }
 
+DottedIPv4Fault ParseDottedIPv4(std::string_view text, proto::IPv4& bytes) {
+    proto::IPv4 parsed{};
+    std::size_t stored = 0;
+    std::size_t groupStart = 0;
+    DottedIPv4Fault fault = DottedIPv4Fault::None;
+    for (;;) {
+        const std::size_t dot = text.find('.', groupStart);
+        const std::string_view group =
+            text.substr(groupStart, dot == std::string_view::npos ? text.npos : dot - groupStart);
+        if (stored == parsed.size() || group.empty() ||
+            group.size() > static_cast<std::size_t>(kMaxGroupDigits) ||
+            !std::all_of(group.begin(), group.end(), isDigit))
+            return DottedIPv4Fault::Malformed;
+        int value = 0;
+        for (const char c : group)
+            value = value * 10 + (c - '0');
+        // The whole text is judged before the first of several faults is named.
+        if (fault == DottedIPv4Fault::None && value > kMaxMaskGroup)
+            fault = DottedIPv4Fault::GroupAbove255;
+        else if (fault == DottedIPv4Fault::None && group.size() > 1 && group.front() == '0')
+            fault = DottedIPv4Fault::LeadingZero;
+        parsed[stored++] = static_cast<std::uint8_t>(value);
+        if (dot == std::string_view::npos)
+            break;
+        groupStart = dot + 1;
+    }
+    if (stored != parsed.size())
+        return DottedIPv4Fault::Malformed;
+    if (fault == DottedIPv4Fault::None)
+        bytes = parsed;
+    return fault;
+}
+
 bool ParseMAC(std::string text, proto::Mac& bytes) {
     blanksToZeros(text);
     proto::Mac parsed{};

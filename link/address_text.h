@@ -24,6 +24,21 @@ bool CheckIPv4Text(std::string text);
 // Blanks count as "0". On failure bytes is left as it was.
 bool ParseIPv4(std::string text, bool maskMode, proto::IPv4& bytes);
 
+// Why an address text given as an argument is not taken.
+enum class DottedIPv4Fault {
+    None,
+    Malformed,     // not four groups of 1 to 3 digits joined by "."
+    GroupAbove255, // a group larger than 255
+    LeadingZero,   // a group such as "041" (some programs read it as octal 33)
+};
+
+// The one reading of an address typed as an argument (a device, a broadcast address, a
+// simulated device): exactly four groups of decimal digits joined by ".", each 0 to 255,
+// written without a leading zero. Nothing else is taken: no blanks, signs or spaces, so
+// that two texts give the same address only when they are the same text. On failure bytes
+// is left as it was.
+DottedIPv4Fault ParseDottedIPv4(std::string_view text, proto::IPv4& bytes);
+
 // Parses six ":"-separated groups of up to two hexadecimal digits (either case) into six
 // bytes, first group first. A blank counts as "0" where it stands, so "A " is 0xA0. Fails
 // for any other character, for another number of groups, and when all six bytes are zero.

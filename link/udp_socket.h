@@ -16,11 +16,12 @@ struct Endpoint {
     std::string addressText() const;
 };
 
-// Parses a dotted IPv4 text ("192.168.1.37"); false when it is not one.
+// Parses a dotted IPv4 text ("192.168.1.37") as ParseDottedIPv4 reads it; false when it is
+// not one, or when the port is not a decimal number up to 65535.
 bool parseEndpoint(const std::string& ip, const std::string& port, Endpoint& out);
 
 class UdpSocket {
-public:
+  public:
     UdpSocket() = default;
     ~UdpSocket();
     UdpSocket(const UdpSocket&) = delete;
@@ -54,7 +55,7 @@ public:
     std::uint16_t localPort() const;
     bool isOpen() const;
 
-private:
+  private:
     bool open();
     void applyOptions();
 

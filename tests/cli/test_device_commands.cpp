@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace {
@@ -256,6 +257,34 @@ TEST(Search, ListsEveryDeviceAskedAtItsOwnAddressWithinTheWait) {
     EXPECT_TRUE(listed(sim.address(0), "--- +4096 +7")) << run.out;
     EXPECT_TRUE(listed(sim.address(1), "1\\.05 +1048576 +24576")) << run.out;
     EXPECT_TRUE(listed(sim.address(2), "655\\.35 +1048576 +24576")) << run.out;
+}
+
+TEST(Search, ADeviceThatAnswersTwiceIsOneLineAndTwoAnnouncesInJson) {
+    SimProcess sim({"twice=0,flash=4096", ""});
+    const std::vector<std::string> args = {
+        "search", "--wait", "0.4", "--broadcast", sim.address(0), "--broadcast", sim.address(1)};
+    const auto text = runZelk(args);
+    ASSERT_EQ(0, text.exitCode) << text.describe();
+    const auto lines = linesOf(text.out);
+    ASSERT_EQ(3u, lines.size()) << text.out;
+    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
+                               [&](const std::string& line) {
+                                   return line.find(" " + sim.address(0) + " ") !=
+                                          std::string::npos;
+                               }))
+        << text.out;
+
+    std::vector<std::string> jsonArgs = args;
+    jsonArgs.push_back("--json");
+    const auto json = runZelk(jsonArgs);
+    ASSERT_EQ(0, json.exitCode) << json.describe();
+    EXPECT_TRUE(std::regex_search(
+        json.out, std::regex("\"ip\": \"" + sim.address(0) + "\",[^}]*\"announces\": 2\n")))
+        << json.out;
+    EXPECT_TRUE(std::regex_search(
+        json.out, std::regex("\"ip\": \"" + sim.address(1) + "\",[^}]*\"announces\": 1\n")))
+        << json.out;
+    EXPECT_EQ(4u, sim.countLog("sent " + sim.address(0) + " to")) << "two answers per search";
 }
 
 TEST(Search, NoAnswerIsAnEmptyListNotAFailure) {

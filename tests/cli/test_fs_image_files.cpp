@@ -6,12 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
 using namespace zelk::test;
+namespace fs = std::filesystem;
 
 class FsImageFiles : public ::testing::Test {
   protected:
@@ -150,6 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
                    b[h + 70 + size - 8] ^= 1;
                },
                "not a sound gzip member"},
+        // Names rewritten in place: the image stays whole but its paths do not add up.
+        Damage{"OnePathTwice",
+               [](auto& b) {
+                   const std::size_t h = headerOf(b, "/img/logo.png");
+                   const std::string name = "/img";
+                   std::fill(b.begin() + static_cast<long>(h),
+                             b.begin() + static_cast<long>(h) + 65, 0);
+                   std::copy(name.begin(), name.end(), b.begin() + static_cast<long>(h));
+               },
+               "\"/img\" (file) repeats the path of entry"},
+        Damage{"EmptyPartInAPath", [](auto& b) { b[headerOf(b, "/img/logo.png") + 1] = '/'; },
+               "\"//mg/logo.png\" (file) has an empty"},
         Damage{"SizeBeyondTheEnd", [](auto& b) { b[headerOf(b, "/img/logo.png") + 68] = 0x7F; },
                "cut short"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -178,6 +201,185 @@ TEST(FsPackFailure, UnreadableItemLeavesTheOldImageAsItWas) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
         ++files;
     EXPECT_EQ(2u, files);
+}
+
+// What stands at the -o path before fs-pack runs, and what must be there afterwards. Every
+// row works in the folder "t"; "out" is the path given to -o.
+struct TargetCase {
+    const char* name;
+    std::function<void(const std::string& t)> make;
+    // Where the image must be afterwards (relative to "t"); empty when it is refused.
+    std::string writtenTo;
+    // What "out" itself is afterwards (not following a link).
+    fs::file_type outType;
+    const char* mentions; // part of the refusal
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PackTarget : public ::testing::TestWithParam<TargetCase> {};
+
+// Every name under t with its type, links not followed.
+std::map<std::string, fs::file_type> namesUnder(const std::string& t) {
+    std::map<std::string, fs::file_type> names;
+    for (const auto& entry : fs::recursive_directory_iterator(t))
+        names[entry.path().lexically_relative(t).string()] = entry.symlink_status().type();
+    return names;
+}
+
+TEST_P(PackTarget, IsWrittenThroughOrRefusedAndLeftAsItWas) {
+    const TargetCase& c = GetParam();
+    TempDir dir;
+    makeWebFolder(dir.file("web"));
+    const std::string t = dir.file("t");
+    fs::create_directories(t + "/other");
+    c.make(t);
+    const auto before = namesUnder(t);
+
+    const auto run = runZelk({"fs-pack", dir.file("web"), "-o", t + "/out"});
+
+    EXPECT_EQ(fs::symlink_status(t + "/out").type(), c.outType);
+    auto after = namesUnder(t);
+    if (c.writtenTo.empty()) {
+        EXPECT_EQ(1, run.exitCode) << run.describe();
+        EXPECT_EQ("", run.out);
+        const auto lines = linesOf(run.err);
+        ASSERT_EQ(1u, lines.size()) << run.err;
+        EXPECT_NE(std::string::npos, lines[0].find(t + "/out")) << lines[0];
+        EXPECT_NE(std::string::npos, lines[0].find(c.mentions)) << lines[0];
+        EXPECT_EQ(before, after) << "nothing made, nothing left beside it";
+        return;
+    }
+    ASSERT_EQ(0, run.exitCode) << run.describe();
+    EXPECT_EQ(fs::file_type::regular, fs::symlink_status(t + "/" + c.writtenTo).type());
+    const auto written = readBytes(t + "/" + c.writtenTo);
+    ASSERT_EQ(0, runZelk({"fs-pack", dir.file("web"), "-o", dir.file("plain.img")}).exitCode);
+    EXPECT_EQ(readBytes(dir.file("plain.img")), written);
+    // The only name that may be new is the file the image went to: no part file is left.
+    after.erase(c.writtenTo);
+    auto expected = before;
+    expected.erase(c.writtenTo);
+    EXPECT_EQ(expected, after);
+}
+
+void makeFile(const std::string& path) {
+    writeText(path, "the old image");
+}
+void makeLink(const std::string& target, const std::string& path) {
+    fs::create_symlink(target, path);
+}
+void makeFifo(const std::string& path) {
+    if (mkfifo(path.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed");
+}
+void makeSocket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const bool bound =
+        fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    if (!bound)
+        throw std::runtime_error("cannot make a socket at " + path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PackTarget,
+    ::testing::Values(TargetCase{"absent", [](auto&) {}, "out", fs::file_type::regular, ""},
+                      TargetCase{"regular_file", [](auto& t) { makeFile(t + "/out"); }, "out",
+                                 fs::file_type::regular, ""},
+                      TargetCase{"link_to_a_file_in_another_folder",
+                                 [](auto& t) {
+                                     makeFile(t + "/other/real.img");
+                                     makeLink("other/real.img", t + "/out");
+                                 },
+                                 "other/real.img", fs::file_type::symlink, ""},
+                      TargetCase{"chain_of_links",
+                                 [](auto& t) {
+                                     makeFile(t + "/other/real.img");
+                                     makeLink(t + "/other/real.img", t + "/other/second");
+                                     makeLink("other/second", t + "/out");
+                                 },
+                                 "other/real.img", fs::file_type::symlink, ""},
+                      TargetCase{"dangling_link_creates_its_target",
+                                 [](auto& t) { makeLink("other/new.img", t + "/out"); },
+                                 "other/new.img", fs::file_type::symlink, ""},
+                      TargetCase{"dangling_link_into_a_missing_folder",
+                                 [](auto& t) { makeLink("missing/new.img", t + "/out"); }, "",
+                                 fs::file_type::symlink,
+                                 "/missing/new.img\": No such file or directory"},
+                      TargetCase{"fifo", [](auto& t) { makeFifo(t + "/out"); }, "",
+                                 fs::file_type::fifo, "it is a FIFO, not a regular file"},
+                      TargetCase{"folder",
+                                 [](auto& t) {
+                                     fs::create_directory(t + "/out");
+                                     makeFile(t + "/out/inside");
+                                 },
+                                 "", fs::file_type::directory,
+                                 "it is a folder, not a regular file"},
+                      TargetCase{"socket", [](auto& t) { makeSocket(t + "/out"); }, "",
+                                 fs::file_type::socket, "it is a socket, not a regular file"},
+                      TargetCase{"link_to_a_fifo",
+                                 [](auto& t) {
+                                     makeFifo(t + "/other/pipe");
+                                     makeLink("other/pipe", t + "/out");
+                                 },
+                                 "", fs::file_type::symlink, "it is a FIFO"},
+                      TargetCase{"link_to_a_folder", [](auto& t) { makeLink("other", t + "/out"); },
+                                 "", fs::file_type::symlink, "it is a folder"},
+                      TargetCase{"link_to_a_folder_that_is_not_there",
+                                 [](auto& t) { makeLink("other/gone/", t + "/out"); }, "",
+                                 fs::file_type::symlink, "it is a folder"},
+                      TargetCase{"link_loop",
+                                 [](auto& t) {
+                                     makeLink("../out", t + "/other/back");
+                                     makeLink("other/back", t + "/out");
+                                 },
+                                 "", fs::file_type::symlink, "too many levels of symbolic links"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A device node made in the test's own folder (never a real one of /dev): needs root, as
+// CI has.
+TEST(PackTargetDevice, IsRefusedAndStaysADevice) {
+    TempDir dir;
+    makeWebFolder(dir.file("web"));
+    const std::string out = dir.file("null");
+    if (mknod(out.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "mknod needs root: " << std::strerror(errno);
+    const auto run = runZelk({"fs-pack", dir.file("web"), "-o", out});
+    EXPECT_EQ(1, run.exitCode) << run.describe();
+    EXPECT_NE(std::string::npos, run.err.find("it is a device, not a regular file")) << run.err;
+    EXPECT_EQ(fs::file_type::character, fs::symlink_status(out).type());
+    std::size_t names = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path()))
+        ++names;
+    EXPECT_EQ(2u, names) << "web and the device, nothing beside them";
+}
+
+TEST(PackToStandardOutput, GivesTheImageAloneThereAndTheListOnStandardError) {
+    TempDir dir;
+    makeWebFolder(dir.file("web"));
+    ASSERT_EQ(0, runZelk({"fs-pack", dir.file("web"), "-o", dir.file("web.img")}).exitCode);
+    const auto image = readBytes(dir.file("web.img"));
+
+    const auto run = runZelk({"fs-pack", dir.file("web"), "-o", "-"});
+    ASSERT_EQ(0, run.exitCode) << run.describe();
+    EXPECT_EQ(std::string(image.begin(), image.end()), run.out);
+    const auto lines = linesOf(run.err);
+    ASSERT_EQ(8u, lines.size()) << run.err;
+    EXPECT_EQ("PATH               SIZE  STORED  HOW", lines[0]);
+    EXPECT_NE(std::string::npos,
+              lines[7].find("image (standard output): " + std::to_string(image.size()) + " bytes"))
+        << lines[7];
+    EXPECT_FALSE(fs::exists("-")) << "no file named \"-\"";
+
+    const auto json = runZelk({"fs-pack", "--json", dir.file("web"), "-o", "-"});
+    EXPECT_EQ(2, json.exitCode) << json.describe();
+    EXPECT_EQ("", json.out);
 }
 
 TEST(FsPackFailure, UnwritableImageGivesExitOne) {

@@ -110,6 +110,77 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NetOneBadAmongGood", {"net", "DEV", "set", "dhcp=off", "mask=1.2.3"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every address argument of every command is read one way. "DEV0" stands for the device's
+// address with a zero put before its last group (127.0.0.5 -> 127.0.0.05): a text that
+// once reached the device through some commands and not others.
+struct AddressCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* mentions; // part of the one line on standard error
+};
+
+class AddressErrors : public ::testing::TestWithParam<AddressCase> {
+  protected:
+    static void SetUpTestSuite() { device_ = new SimProcess(); }
+    static void TearDownTestSuite() {
+        delete device_;
+        device_ = nullptr;
+    }
+    static SimProcess* device_;
+};
+SimProcess* AddressErrors::device_ = nullptr;
+
+TEST_P(AddressErrors, ExitTwoWithTheReasonAndNothingSent) {
+    const std::string address = device_->address();
+    const std::string zeroed =
+        address.substr(0, address.rfind('.') + 1) + "0" + address.substr(address.rfind('.') + 1);
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& a : args) {
+        if (a == "DEV0")
+            a = zeroed;
+        else if (a == "DEV")
+            a = address;
+    }
+    const std::size_t heardBefore = device_->countLog("recv");
+
+    const auto run = runZelk(args);
+
+    EXPECT_EQ(2, run.exitCode) << run.describe();
+    EXPECT_EQ("", run.out);
+    const auto lines = linesOf(run.err);
+    ASSERT_EQ(1u, lines.size()) << run.err;
+    EXPECT_EQ(0u, lines[0].rfind("zelk: ", 0)) << lines[0];
+    EXPECT_NE(std::string::npos, lines[0].find(GetParam().mentions)) << lines[0];
+    EXPECT_EQ(heardBefore, device_->countLog("recv")) << device_->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, AddressErrors,
+    ::testing::Values(
+        AddressCase{"RebootLeadingZero", {"reboot", "DEV0"}, "leading zero"},
+        AddressCase{"FirmwareLeadingZero", {"firmware", "DEV0", "image.bin"}, "leading zero"},
+        AddressCase{"FsLeadingZero", {"fs", "DEV0", "."}, "leading zero"},
+        AddressCase{"NetLeadingZero", {"net", "DEV0"}, "leading zero"},
+        AddressCase{"NetSetLeadingZero", {"net", "DEV0", "set", "dhcp=on"}, "leading zero"},
+        AddressCase{"StartupLeadingZero", {"startup", "DEV0"}, "leading zero"},
+        AddressCase{"StartupSetLeadingZero", {"startup", "DEV0", "set", "1=out"}, "leading zero"},
+        AddressCase{"SearchLeadingZero",
+                    {"search", "--wait", "0.3", "--broadcast", "DEV0"},
+                    "--broadcast: "},
+        // Once the same device twice under two texts; now the second text is refused.
+        AddressCase{"FirmwareSameDeviceWithLeadingZero",
+                    {"firmware", "DEV", "DEV0", "image.bin"},
+                    "leading zero"},
+        AddressCase{"FsSameDeviceWithLeadingZero", {"fs", "DEV0", "DEV", "."}, "leading zero"},
+        AddressCase{"FsDeviceTwice", {"fs", "DEV", "DEV", "."}, "given twice"},
+        AddressCase{"GroupAbove255", {"reboot", "127.0.0.256"}, "larger than 255"},
+        AddressCase{"NoDevice", {"net", "0.0.0.0"}, "names no device"},
+        AddressCase{"HostName", {"startup", "localhost"}, "is not an IPv4 address"},
+        AddressCase{"BroadcastGroupAbove255",
+                    {"search", "--wait", "0.3", "--broadcast", "127.0.0.300"},
+                    "larger than 255"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct HelpCase {
     const char* name;
     std::vector<std::string> args;

@@ -1,4 +1,5 @@
 #include "fs_image_builder.h"
+#include "fs_image_reader.h"
 #include "fs_tree.h"
 #include "gzip_readers.h"
 #include "image_reader.h"
@@ -104,6 +105,10 @@ TEST_P(FsImage, HoldsTheFolderTree) {
     const auto entries = zelk::test::readImage(built.image);
     ASSERT_TRUE(entries.has_value()) << "the image layout is broken";
     ASSERT_EQ(c.entries.size(), entries->size());
+    // What the builder makes, its own checking reader (zelk fs-list) takes.
+    const zelk::fsimage::ImageReading reading = zelk::fsimage::readImage(built.image);
+    EXPECT_TRUE(reading.ok()) << reading.error;
+    EXPECT_EQ(c.entries.size(), reading.entries.size());
     for (std::size_t i = 0; i < entries->size(); ++i) {
         const Want& want = c.entries[i];
         const zelk::test::ImageEntry& got = (*entries)[i];
@@ -297,7 +302,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"fifo_never_opened",
                                {zelk::test::fifo("pipe")},
                                kDefaults,
-                               {"\"{root}/pipe\"", "это не обычный файл"}}),
+                               {"\"{root}/pipe\"", "это не обычный файл"}},
+                      // A compressed file's entry name is taken by another item's name.
+                      FailCase{"gz_name_taken_by_a_file",
+                               {file("a.js", "x"), file("a.js.gz!", "y")},
+                               with([](auto& s) { s.useSize = false; }),
+                               {"Путь /a.js.gz! уже есть в образе", "\"{root}/a.js.gz!\""}},
+                      FailCase{"gz_name_taken_by_a_folder",
+                               {folder("d"), file("d/x.css", "x"), folder("d/x.css.gz!")},
+                               with([](auto& s) { s.useSize = false; }),
+                               {"Путь /d/x.css.gz! уже есть в образе", "\"{root}/d/x.css.gz!\""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FsImageChanges, FileRemovedAfterTheListingStopsTheBuild) {

@@ -84,6 +84,53 @@ INSTANTIATE_TEST_SUITE_P(
                     IPv4Case{"0001.2.3.4", true, std::nullopt},
                     IPv4Case{"1.2.3.4.5", true, std::nullopt}, IPv4Case{"", true, std::nullopt}));
 
+// The reading of addresses given as arguments: one text, one address.
+struct DottedCase {
+    std::string text;
+    zelk::DottedIPv4Fault fault;
+    IPv4 bytes; // when there is no fault
+};
+std::ostream& operator<<(std::ostream& os, const DottedCase& c) {
+    return os << '"' << c.text << "\" -> " << static_cast<int>(c.fault);
+}
+
+class ParseDottedIPv4Table : public testing::TestWithParam<DottedCase> {};
+
+TEST_P(ParseDottedIPv4Table, GivesTheBytesOrTheFaultLeavingThemAlone) {
+    const DottedCase& c = GetParam();
+    const IPv4 before{9, 9, 9, 9};
+    IPv4 bytes = before;
+    EXPECT_EQ(c.fault, zelk::ParseDottedIPv4(c.text, bytes));
+    EXPECT_EQ(bytes, c.fault == zelk::DottedIPv4Fault::None ? c.bytes : before);
+}
+
+using Fault = zelk::DottedIPv4Fault;
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseDottedIPv4Table,
+    testing::Values(
+        DottedCase{"192.168.1.37", Fault::None, {192, 168, 1, 37}},
+        DottedCase{"0.0.0.0", Fault::None, {0, 0, 0, 0}},
+        DottedCase{"255.255.255.255", Fault::None, {255, 255, 255, 255}},
+        DottedCase{"10.0.100.9", Fault::None, {10, 0, 100, 9}},
+        // Octal to some programs, decimal to others: refused wherever it stands.
+        DottedCase{"127.0.0.041", Fault::LeadingZero, {}},
+        DottedCase{"127.0.0.043", Fault::LeadingZero, {}},
+        DottedCase{"010.0.0.1", Fault::LeadingZero, {}},
+        DottedCase{"1.00.2.3", Fault::LeadingZero, {}},
+        DottedCase{"1.2.3.00", Fault::LeadingZero, {}},
+        DottedCase{"256.1.1.1", Fault::GroupAbove255, {}},
+        DottedCase{"1.1.1.999", Fault::GroupAbove255, {}},
+        // The larger fault is named when a text has both.
+        DottedCase{"300.01.1.1", Fault::GroupAbove255, {}}, DottedCase{"", Fault::Malformed, {}},
+        DottedCase{"1.2.3", Fault::Malformed, {}}, DottedCase{"1.2.3.4.5", Fault::Malformed, {}},
+        DottedCase{"1.2.3.", Fault::Malformed, {}}, DottedCase{".1.2.3", Fault::Malformed, {}},
+        DottedCase{"1..2.3", Fault::Malformed, {}}, DottedCase{"1.2.3.0001", Fault::Malformed, {}},
+        DottedCase{" 1.2.3.4", Fault::Malformed, {}}, DottedCase{"1.2.3.4 ", Fault::Malformed, {}},
+        DottedCase{"+1.2.3.4", Fault::Malformed, {}}, DottedCase{"1.2.3.0x4", Fault::Malformed, {}},
+        DottedCase{"localhost", Fault::Malformed, {}},
+        DottedCase{"1.2.3.4/24", Fault::Malformed, {}},
+        DottedCase{std::string("1.2.3.4\0", 8), Fault::Malformed, {}}));
+
 struct MacCase {
     std::string text;
     std::optional<Mac> bytes;

@@ -1,13 +1,15 @@
 // The reader of file-system images (the command-line tool lists image files with it): any
 // bytes give a reading or a reason, and a reading that says "well-formed" describes the
 // bytes exactly: the entries, headers written back, tile the image from the magic to the
-// terminator.
+// terminator, and no two of them share a path.
 #include "fs_entry_header.h"
 #include "fs_image_reader.h"
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -41,6 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             e.path.compare(e.path.size() - gz.size(), gz.size(), gz) == 0;
         check(member == e.originalSize.has_value());
         offset = e.headerOffset + kHeaderSize + e.storedSize;
+    }
+    // Every path names one place, and no two entries the same one.
+    std::set<std::string> paths;
+    for (const ImageEntry& e : reading.entries) {
+        check(paths.insert(e.path).second);
+        check(e.path == "/" || (e.path.find("//") == std::string::npos && e.path.back() != '/' &&
+                                e.path.find("/./") == std::string::npos &&
+                                e.path.find("/../") == std::string::npos &&
+                                !e.path.ends_with("/.") && !e.path.ends_with("/..")));
     }
     check(offset + kHeaderSize == size);
     check(std::all_of(data + offset, data + size, [](std::uint8_t b) { return b == 0; }));

@@ -1,5 +1,6 @@
 // The typed address fields of the network settings: CheckIPv4Text, ParseIPv4 in address
-// and mask mode, and the alignment of masked groups, against a plain reading of the rules.
+// and mask mode, and the alignment of masked groups, against a plain reading of the rules;
+// and the reading of address arguments, which takes an address's own text and no other.
 #include "address_text.h"
 
 #include <algorithm>
@@ -93,6 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check((after.text[i] == '.') == (before.text[i] == '.'));
         if (before.selectionStart + before.selectionLength <= before.text.size())
             check(after.selectionStart + after.selectionLength <= after.text.size());
+    }
+    // An argument is taken only as the very text its address is written as, so two texts
+    // never name one address.
+    const zelk::proto::IPv4 untouched = {1, 2, 3, 4};
+    zelk::proto::IPv4 bytes = untouched;
+    const zelk::DottedIPv4Fault fault = zelk::ParseDottedIPv4(text, bytes);
+    check(fault == zelk::DottedIPv4Fault::None ? zelk::FormatIPv4(bytes) == text
+                                               : bytes == untouched);
+    if (size >= 4) {
+        const zelk::proto::IPv4 any = {data[0], data[1], data[2], data[3]};
+        zelk::proto::IPv4 back{};
+        check(zelk::ParseDottedIPv4(zelk::FormatIPv4(any), back) == zelk::DottedIPv4Fault::None &&
+              back == any);
     }
     return 0;
 }

@@ -87,7 +87,7 @@ TEST(UdpSocket, NoOsSocketUntilTheFirstRemoteAddress) {
 TEST(UdpSocket, RefusesAddressesThatAreNotDottedIPv4) {
     UdpSocket s;
     for (const char* bad :
-         {"", "localhost", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "-1.2.3.4"})
+         {"", "localhost", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "-1.2.3.4", "127.0.0.02"})
         EXPECT_FALSE(s.setRemote(bad, "2312")) << bad;
     EXPECT_FALSE(s.setRemote("127.0.0.1", "70000"));
 }
