@@ -23,6 +23,11 @@ would send with the same options, writes it to IMAGE, and lists every file: its 
 the image, its size, the size stored, and how it is stored (unchanged, reduced HTML or
 gzip), with the totals. IMAGE is replaced only once the whole image is written.
 
+A link to a file inside FOLDER is stored as that file. A link to a folder inside FOLDER
+is left out and listed as "skipped (loop)" when it leads to a folder that holds it, or
+"skipped (link to PATH)" when that folder is packed under PATH. A link whose real target
+lies outside FOLDER stops the build.
+
   -o, --output IMAGE   the file to write (required)
 )TEXT") + kFsOptionsHelp +
            R"TEXT(  --json           the list as JSON on standard output
@@ -62,6 +67,12 @@ int run(const ParsedArguments& args, Console& console) {
         stored += file.storedSize;
     }
     if (console.json) {
+        Json skipped = Json::array();
+        for (const LeftOutLink& left : packed->skippedLinks)
+            skipped.push(Json::object()
+                             .set("path", left.link.imagePath)
+                             .set("target", left.link.targetPath)
+                             .set("loop", left.link.loop));
         Json files = Json::array();
         for (const StoredFile& file : packed->files)
             files.push(Json::object()
@@ -74,6 +85,7 @@ int run(const ParsedArguments& args, Console& console) {
                            .set("image", *output)
                            .set("image_size", static_cast<std::uint64_t>(packed->bytes.size()))
                            .set("files", std::move(files))
+                           .set("skipped_links", std::move(skipped))
                            .set("file_count", static_cast<std::uint64_t>(packed->files.size()))
                            .set("size", original)
                            .set("stored_size", stored)
@@ -81,9 +93,20 @@ int run(const ParsedArguments& args, Console& console) {
         return kExitSuccess;
     }
     TextTable table({"PATH", "SIZE", "STORED", "HOW"});
-    for (const StoredFile& file : packed->files)
+    // In image order: each left-out link where the walk met it.
+    auto skipped = packed->skippedLinks.begin();
+    const auto addSkippedUpTo = [&](std::size_t filesBefore) {
+        for (; skipped != packed->skippedLinks.end() && skipped->filesBefore <= filesBefore;
+             ++skipped)
+            table.addRow({skipped->link.imagePath, "-", "-", skippedLinkHow(skipped->link)});
+    };
+    for (std::size_t i = 0; i < packed->files.size(); ++i) {
+        addSkippedUpTo(i);
+        const StoredFile& file = packed->files[i];
         table.addRow({file.imagePath, std::to_string(file.originalSize),
                       std::to_string(file.storedSize), storageName(file.storage)});
+    }
+    addSkippedUpTo(packed->files.size());
     console.out << table.render() << packed->files.size() << " files, " << original
                 << " bytes, stored in " << stored << "; image " << *output << ": "
                 << packed->bytes.size() << " bytes\n";
