@@ -308,11 +308,34 @@ void TfrmMain::uploadFirmware() {
         ShowStatus(zelk::kConversionFailedStatus);
         return;
     }
+    if (prepared.refusal) {
+        ShowStatus(prepared.refusal->text());
+        return;
+    }
+    if (prepared.stream->size() > device->flashSize() &&
+        !confirmLargerThanFlash(prepared.stream->size(), device->flashSize()))
+        return;
     const std::string ip = device->IP;
     runUnderProgress([&](TfrmProgress& progress) {
         return new TWriteThread(ip, std::move(prepared.stream), zelk::proto::kCmdFirmware,
                                 &progress, this);
     });
+}
+
+bool TfrmMain::confirmLargerThanFlash(std::uint64_t imageSize, std::uint32_t flashSize) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Загрузка прошивки"),
+                    QStringLiteral("Образ прошивки (%1 байт) больше FLASH-памяти устройства "
+                                   "(%2 байт).\nОтправить его всё равно?")
+                        .arg(imageSize)
+                        .arg(flashSize),
+                    QMessageBox::Yes | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("LargerThanFlashBox"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Отправить"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    // A board is not written past its flash by a hasty Enter.
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TfrmMain::acFsExecute() {
