@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -309,7 +310,11 @@ void TfrmMain::uploadFirmware() {
         return;
     }
     if (prepared.refusal) {
-        ShowStatus(prepared.refusal->text());
+        // The user has just chosen the file: its name says which one, and leaves room on the
+        // status line for what is wrong with it.
+        zelk::firmware::FirmwareRefusal shown = *prepared.refusal;
+        shown.path = utf8Path(QFileInfo(chosen).fileName());
+        ShowStatus(shown.text());
         return;
     }
     if (prepared.stream->size() > device->flashSize() &&
@@ -324,8 +329,9 @@ void TfrmMain::uploadFirmware() {
 
 bool TfrmMain::confirmLargerThanFlash(std::uint64_t imageSize, std::uint32_t flashSize) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Загрузка прошивки"),
-                    QStringLiteral("Образ прошивки (%1 байт) больше FLASH-памяти устройства "
-                                   "(%2 байт).\nОтправить его всё равно?")
+                    QStringLiteral("Образ прошивки больше FLASH-памяти устройства.\n"
+                                   "Образ: %1 байт, FLASH: %2 байт.\n\n"
+                                   "Отправить его всё равно?")
                         .arg(imageSize)
                         .arg(flashSize),
                     QMessageBox::Yes | QMessageBox::Cancel, this);

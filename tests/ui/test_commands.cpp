@@ -328,7 +328,8 @@ void TestCommands::firmwareRefusedBeforeSending() {
     click("ToolButton2");
 
     QVERIFY2(window_->statusText().contains(statusHolds), qPrintable(window_->statusText()));
-    QVERIFY2(window_->statusText().contains("\"" + path + "\""), qPrintable(window_->statusText()));
+    QVERIFY2(window_->statusText().startsWith("Файл \"" + name + "\""),
+             qPrintable(window_->statusText()));
     QCOMPARE(driver_->seen().size(), 0);
     QCOMPARE(sim_->countLog("cmd=2"), before);
     QVERIFY(window_->findChild<QAction*>("acFirmware")->isEnabled());
