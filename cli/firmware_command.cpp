@@ -21,16 +21,22 @@ namespace {
 const char* const kHelp = R"TEXT(Usage: zelk firmware [--force] [--json] IP... FILE
 
 Uploads a firmware image to the device at IP (command 2), or to several devices side
-by side, one connection each. A FILE ending in .hex (Intel HEX) or .elf is first
-converted to a plain image by avr-objcopy (the one beside zelk, else the one on the
-PATH), exactly as the window does it; any other file is sent as it is.
+by side, one connection each. A FILE ending in .hex (Intel HEX) or .elf, in any case
+(.HEX, .Elf), is first converted to a plain image by avr-objcopy (the one beside zelk,
+else the one on the PATH), exactly as the window does it; any other file is sent as it
+is.
+
+Nothing is sent when the image is empty, nor when a file sent as it is looks like Intel
+HEX (its first line is a HEX record) or ELF (it begins with 7F 'E' 'L' 'F'): such a file
+needs its right ending to be converted.
 
 Before the first block every device is asked for the flash size it announces; an image
 larger than that is refused for that device, and a device that does not answer is not
 sent anything.
 
 Options:
-  --force   send without asking for the flash size
+  --force   send without asking for the flash size, and send a file that looks like
+            Intel HEX or ELF as it is (an empty image is never sent)
   --json    the outcome of every device as JSON on standard output
 
 On a terminal the progress of each device is drawn on standard error. Every device's
@@ -39,7 +45,7 @@ kB/s)", "Соединение потеряно", "Ошибка записи", ..
 their next block.
 
 Exit codes: 0 every device took the image, 1 a device did not answer or refused, or
-the file could not be read or converted, 2 wrong command line.
+the file could not be read or converted or was refused, 2 wrong command line.
 )TEXT";
 
 // One line for the failure: the converter's own words follow the window's status text.
@@ -59,6 +65,15 @@ std::string conversionFailureLine(const std::string& file, const ConversionFailu
     return file + ": " + kConversionFailedStatus + ": " + detail;
 }
 
+// The window's text; a look-alike is sent by --force, an empty image never.
+std::string refusalLine(const firmware::FirmwareRefusal& refusal) {
+    std::string line = refusal.text();
+    using Reason = firmware::FirmwareRefusal::Reason;
+    if (refusal.reason == Reason::LooksLikeIntelHex || refusal.reason == Reason::LooksLikeElf)
+        line += " (--force отправляет его как есть)";
+    return line;
+}
+
 int run(const ParsedArguments& args, Console& console) {
     const auto& operands = args.operands();
     if (operands.size() < 2)
@@ -71,9 +86,14 @@ int run(const ParsedArguments& args, Console& console) {
         PrivateWorkFolder work;
         const FirmwarePreparation preparation(applicationFolder(), work.path());
         // Closed before the work folder goes.
-        const PreparedFirmware prepared = preparation.prepare(file);
+        const PreparedFirmware prepared = preparation.prepare(
+            file, args.has("--force") ? firmware::LookAlikes::Send : firmware::LookAlikes::Refuse);
         if (prepared.failure) {
             console.failure(conversionFailureLine(file, *prepared.failure));
+            return kExitFailure;
+        }
+        if (prepared.refusal) {
+            console.failure(refusalLine(*prepared.refusal));
             return kExitFailure;
         }
         if (prepared.stream->size() > kMaxUploadSize) {

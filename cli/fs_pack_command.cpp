@@ -34,6 +34,11 @@ is a symbolic link, the file it leads to is replaced and the link stays. A folde
 socket or device at IMAGE is refused and left as it is. With "-o -" the image goes to
 standard output and the list to standard error (write "./-" for a file named "-").
 
+A link to a file inside FOLDER is stored as that file. A link to a folder inside FOLDER
+is left out and listed as "skipped (loop)" when it leads to a folder that holds it, or
+"skipped (link to PATH)" when that folder is packed under PATH. A link whose real target
+lies outside FOLDER stops the build.
+
   -o, --output IMAGE   the file to write, or "-" for standard output (required)
 )TEXT") + kFsOptionsHelp +
            R"TEXT(  --json           the list as JSON on standard output (not with "-o -")
@@ -85,6 +90,12 @@ int run(const ParsedArguments& args, Console& console) {
         stored += file.storedSize;
     }
     if (console.json) {
+        Json skipped = Json::array();
+        for (const LeftOutLink& left : packed->skippedLinks)
+            skipped.push(Json::object()
+                             .set("path", left.link.imagePath)
+                             .set("target", left.link.targetPath)
+                             .set("loop", left.link.loop));
         Json files = Json::array();
         for (const StoredFile& file : packed->files)
             files.push(Json::object()
@@ -97,6 +108,7 @@ int run(const ParsedArguments& args, Console& console) {
                            .set("image", *output)
                            .set("image_size", static_cast<std::uint64_t>(packed->bytes.size()))
                            .set("files", std::move(files))
+                           .set("skipped_links", std::move(skipped))
                            .set("file_count", static_cast<std::uint64_t>(packed->files.size()))
                            .set("size", original)
                            .set("stored_size", stored)
@@ -104,9 +116,20 @@ int run(const ParsedArguments& args, Console& console) {
         return kExitSuccess;
     }
     TextTable table({"PATH", "SIZE", "STORED", "HOW"});
-    for (const StoredFile& file : packed->files)
+    // In image order: each left-out link where the walk met it.
+    auto skipped = packed->skippedLinks.begin();
+    const auto addSkippedUpTo = [&](std::size_t filesBefore) {
+        for (; skipped != packed->skippedLinks.end() && skipped->filesBefore <= filesBefore;
+             ++skipped)
+            table.addRow({skipped->link.imagePath, "-", "-", skippedLinkHow(skipped->link)});
+    };
+    for (std::size_t i = 0; i < packed->files.size(); ++i) {
+        addSkippedUpTo(i);
+        const StoredFile& file = packed->files[i];
         table.addRow({file.imagePath, std::to_string(file.originalSize),
                       std::to_string(file.storedSize), storageName(file.storage)});
+    }
+    addSkippedUpTo(packed->files.size());
     // Standard output holds nothing but the image when it is the image.
     std::ostream& report = toStandardOutput ? console.err : console.out;
     report << table.render() << packed->files.size() << " files, " << original

@@ -12,6 +12,9 @@ std::optional<PackedImage> packFolder(const std::string& folder, const FsUploadO
     image.write(fsimage::kMagic.data(), fsimage::kMagic.size());
     FsImageBuilder builder(folder, options, progress);
     builder.setFileObserver([&](const StoredFile& file) { packed.files.push_back(file); });
+    builder.setSkippedLinkObserver([&](const SkippedLink& link) {
+        packed.skippedLinks.push_back({link, packed.files.size()});
+    });
     if (const std::optional<std::string> error = builder.build(image)) {
         failure = *error;
         return std::nullopt;
@@ -38,6 +41,15 @@ std::string storageName(fsimage::Storage storage) {
         return "gzip";
     }
     return "unknown";
+}
+
+std::string skippedLinkHow(const SkippedLink& link) {
+    if (link.loop)
+        return "skipped (loop)";
+    std::string how = "skipped (link to ";
+    how += link.targetPath;
+    how += ")";
+    return how;
 }
 
 } // namespace zelk::cli

@@ -13,9 +13,16 @@
 
 namespace zelk::cli {
 
+// A link the build left out, and where it stands among the stored files.
+struct LeftOutLink {
+    SkippedLink link;
+    std::size_t filesBefore = 0; // how many stored files precede it in the image
+};
+
 struct PackedImage {
     std::vector<std::uint8_t> bytes;
     std::vector<StoredFile> files;
+    std::vector<LeftOutLink> skippedLinks;
 };
 
 // Builds the image (magic, folder walk, terminator); nothing when the build failed, and
@@ -30,5 +37,7 @@ std::optional<PackedImage> packFolderShowingProgress(const std::string& folder,
 
 // "unchanged", "reduced" or "gzip".
 std::string storageName(fsimage::Storage storage);
+// "skipped (loop)", or "skipped (link to /css)" for a folder packed under its own path.
+std::string skippedLinkHow(const SkippedLink& link);
 
 } // namespace zelk::cli

@@ -13,9 +13,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
+// end is lower-case; A to Z in text count as a to z, every other byte as it stands.
+bool endsWithIgnoringCase(const std::string& text, const std::string& end) {
+    if (text.size() < end.size())
+        return false;
+    const std::size_t from = text.size() - end.size();
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        char c = text[from + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != end[i])
+            return false;
+    }
+    return true;
 }
 
 bool isSeparator(char c) {
@@ -66,9 +76,9 @@ void deleteStaleImage(const std::string& workFolder) {
 }
 
 std::string inputFormatOf(const std::string& path) {
-    if (endsWith(path, ".hex"))
+    if (endsWithIgnoringCase(path, ".hex"))
         return kHexFormat;
-    if (endsWith(path, ".elf"))
+    if (endsWithIgnoringCase(path, ".elf"))
         return kElfFormat;
     return {};
 }

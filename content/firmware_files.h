@@ -31,7 +31,8 @@ std::string convertedImagePath(const std::string& workFolder);
 void deleteStaleImage(const std::string& workFolder);
 
 // "ihex" for a path ending in ".hex", "elf32-avr" for one ending in ".elf", empty for a
-// plain image. Compared byte for byte: ".HEX" is a plain image.
+// plain image. The ending's letters count in either case (".HEX", ".Elf"): a HEX or ELF
+// file must never reach a board unconverted. The window and zelk both ask this one.
 std::string inputFormatOf(const std::string& path);
 
 // The converter's file name: "avr-objcopy", with ".exe" on Windows.

@@ -39,6 +39,16 @@ std::string removeOldImage(const std::string& imagePath) {
            "\": " + (ec ? ec.message() : existsEc.message());
 }
 
+// Keeps the stream only when what it holds may be sent.
+PreparedFirmware judged(std::unique_ptr<UploadStream> stream, const std::string& chosenPath,
+                        bool converted, firmware::LookAlikes lookAlikes) {
+    PreparedFirmware result;
+    result.refusal = firmware::refusalOf(*stream, chosenPath, converted, lookAlikes);
+    if (!result.refusal)
+        result.stream = std::move(stream);
+    return result;
+}
+
 } // namespace
 
 std::string ConversionFailure::messageText() const {
@@ -75,13 +85,12 @@ std::string FirmwarePreparation::converterProgram() const {
     return firmware::chooseConverter(applicationFolder_, onPath);
 }
 
-PreparedFirmware FirmwarePreparation::prepare(const std::string& chosenPath) const {
+PreparedFirmware FirmwarePreparation::prepare(const std::string& chosenPath,
+                                              firmware::LookAlikes lookAlikes) const {
     PreparedFirmware result;
     const std::string format = firmware::inputFormatOf(chosenPath);
-    if (format.empty()) {
-        result.stream = firmware::openUploadStream(chosenPath);
-        return result;
-    }
+    if (format.empty())
+        return judged(firmware::openUploadStream(chosenPath), chosenPath, false, lookAlikes);
 
     const std::string output = firmware::convertedImagePath(workFolder_);
     if (std::string stale = removeOldImage(output); !stale.empty()) {
@@ -119,10 +128,8 @@ PreparedFirmware FirmwarePreparation::prepare(const std::string& chosenPath) con
         failure.exitCode = process.exitCode();
     } else {
         std::error_code ec;
-        if (fs::exists(pathFromUtf8(output), ec)) {
-            result.stream = firmware::openUploadStream(output);
-            return result;
-        }
+        if (fs::exists(pathFromUtf8(output), ec))
+            return judged(firmware::openUploadStream(output), chosenPath, true, lookAlikes);
         failure.outputMissing = true;
     }
     result.failure = std::move(failure);

@@ -3,6 +3,7 @@
 // work folder (on the calling thread, with no time-out), and the file to upload is opened.
 #pragma once
 
+#include "firmware_content.h"
 #include "upload_stream.h"
 
 #include <memory>
@@ -28,10 +29,13 @@ struct ConversionFailure {
     std::string messageText() const;
 };
 
-// Either the stream to upload or a conversion failure.
+// Either the stream to upload, a conversion failure, or a refusal of what the file holds
+// (empty, or a look-alike of HEX or ELF sent as a plain image); nothing is to be sent
+// unless the stream is there.
 struct PreparedFirmware {
     std::unique_ptr<UploadStream> stream;
     std::optional<ConversionFailure> failure;
+    std::optional<firmware::FirmwareRefusal> refusal;
 };
 
 class FirmwarePreparation {
@@ -43,10 +47,12 @@ class FirmwarePreparation {
     void deleteStaleImage() const;
 
     // After the dialog: converts a ".hex" or ".elf" file and opens "firmware.bin", or opens
-    // any other file unchanged. Throws std::runtime_error naming the command line and the
-    // system's error text when the converter cannot be started, and naming the path when
-    // the file to upload cannot be opened.
-    PreparedFirmware prepare(const std::string& chosenPath) const;
+    // any other file unchanged, and refuses an empty image or a look-alike (unless
+    // lookAlikes says to send it). Throws std::runtime_error naming the command line and
+    // the system's error text when the converter cannot be started, and naming the path
+    // when the file to upload cannot be opened.
+    PreparedFirmware prepare(const std::string& chosenPath,
+                             firmware::LookAlikes lookAlikes = firmware::LookAlikes::Refuse) const;
 
     // The converter that prepare() runs.
     std::string converterProgram() const;

@@ -51,6 +51,7 @@ FolderListing listFolder(const fs::path& folder) {
         if (isLink || statusEc)
             type = fs::status(item.path, statusEc).type();
         item.kind = kindOf(type, isLink);
+        item.isLink = isLink;
         if (item.kind == FolderItem::Kind::File) {
             std::error_code sizeEc;
             const std::uintmax_t size = fs::file_size(item.path, sizeEc);

@@ -20,6 +20,7 @@ struct FolderItem {
     std::string name; // UTF-8 bytes
     std::filesystem::path path;
     Kind kind = Kind::File;
+    bool isLink = false;    // the item itself is a symbolic link, whatever it leads to
     std::uint64_t size = 0; // of a file, as the listing reports it
 };
 

@@ -47,6 +47,10 @@ std::string folderFailedText(const fs::path& path, const std::string& reason) {
     return joined({"Не удается прочитать папку ", quoted(path), ": ", reason});
 }
 
+std::string linkOutsideText(const fs::path& link, const fs::path& target) {
+    return joined({"Ссылка ", quoted(link), " ведет за пределы выбранной папки: ", quoted(target)});
+}
+
 std::string pathTooLongText(const std::string& imagePath) {
     return joined(
         {"Слишком длинный путь (более ", std::to_string(kMaxPathBytes), " байт): ", imagePath});
@@ -113,8 +117,35 @@ bool FsImageBuilder::fitsUploadLimit(std::uint64_t extra) const {
     return image_->size() + extra + kHeaderSize <= kMaxUploadSize;
 }
 
-bool FsImageBuilder::mayFollow(const fs::path& target, const fs::path& realFolder) const {
-    return !isWithin(target, realBase_) && !isWithin(realFolder, target);
+std::optional<fs::path> FsImageBuilder::targetInside(const FolderItem& item) {
+    // The whole chain of links, ".." included, resolved against the real folders.
+    std::error_code ec;
+    fs::path target = fs::canonical(item.path, ec);
+    if (ec) {
+        fail(item.kind == FolderItem::Kind::FolderLink ? folderFailedText(item.path, ec.message())
+                                                       : openFailedText(item.path, ec.message()));
+        return std::nullopt;
+    }
+    // A web folder must not carry the workstation's own files onto a board that serves
+    // them.
+    if (!isWithin(target, realBase_)) {
+        fail(linkOutsideText(item.path, target));
+        return std::nullopt;
+    }
+    return target;
+}
+
+void FsImageBuilder::skipFolderLink(const std::string& imagePath, const fs::path& target,
+                                    const fs::path& realFolder) {
+    if (!skippedLinkObserver_)
+        return;
+    std::string targetPath = "/";
+    for (const fs::path& name : target.lexically_relative(realBase_)) {
+        if (name == ".")
+            continue;
+        targetPath = childPath(targetPath, utf8Of(name));
+    }
+    skippedLinkObserver_({imagePath, targetPath, isWithin(realFolder, target)});
 }
 
 bool FsImageBuilder::walkFolder(const std::string& imagePath, const fs::path& localFolder,
@@ -134,24 +165,26 @@ bool FsImageBuilder::walkFolder(const std::string& imagePath, const fs::path& lo
     for (const FolderItem& item : listing.items) {
         progress_.StepPosition();
         const std::string path = childPath(imagePath, item.name);
+        fs::path source = item.path;
+        if (item.isLink) {
+            const std::optional<fs::path> target = targetInside(item);
+            if (!target)
+                return false;
+            source = *target;
+        }
         switch (item.kind) {
         case FolderItem::Kind::Folder:
             if (!walkFolder(path, item.path, realFolder / item.path.filename()))
                 return false;
             break;
-        case FolderItem::Kind::FolderLink: {
-            std::error_code ec;
-            const fs::path target = fs::canonical(item.path, ec);
-            if (ec)
-                return fail(folderFailedText(item.path, ec.message()));
-            if (mayFollow(target, realFolder) && !walkFolder(path, item.path, target))
-                return false;
+        case FolderItem::Kind::FolderLink:
+            // Its folder is packed under its own path, or holds the link: never again.
+            skipFolderLink(path, source, realFolder);
             break;
-        }
         case FolderItem::Kind::Special:
             return fail(readFailedText(item.path, kNotRegularFile));
         case FolderItem::Kind::File:
-            if (!storeFile(path, item))
+            if (!storeFile(path, item, source))
                 return false;
             break;
         }
@@ -159,7 +192,8 @@ bool FsImageBuilder::walkFolder(const std::string& imagePath, const fs::path& lo
     return true;
 }
 
-bool FsImageBuilder::storeFile(const std::string& imagePath, const FolderItem& item) {
+bool FsImageBuilder::storeFile(const std::string& imagePath, const FolderItem& item,
+                               const fs::path& source) {
     const Storage storage = chooseStorage(item.name, item.size, options_);
     const std::string name = storage == Storage::Compressed ? imagePath + kGzipSuffix : imagePath;
     if (!fitsNameField(name))
@@ -167,7 +201,8 @@ bool FsImageBuilder::storeFile(const std::string& imagePath, const FolderItem& i
     if (!imagePaths_.insert(name).second)
         return fail(pathTakenText(name, item.path));
 
-    SourceFile file(item.path);
+    // A link's checked target is read, not the link again: it may have been changed.
+    SourceFile file(source);
     if (!file.isOpen())
         return fail(openFailedText(item.path, file.reason()));
     const std::uint64_t size = file.size();

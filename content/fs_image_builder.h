@@ -26,6 +26,13 @@ struct StoredFile {
     fsimage::Storage storage;
 };
 
+// A link in the folder that was left out: it leads to a folder already in the image.
+struct SkippedLink {
+    std::string imagePath;  // where the link stands
+    std::string targetPath; // the image path of the folder it leads to
+    bool loop = false;      // that folder holds the link: following it would never end
+};
+
 class FsImageBuilder {
   public:
     // baseFolder is UTF-8; progress gets one step per listed item.
@@ -34,9 +41,11 @@ class FsImageBuilder {
     // Appends the entries and the terminator at the end of the image and leaves the
     // position at 0. Returns nothing when the image is complete, otherwise the status text
     // that names the file or path and the reason; the image of a failed build must not be
-    // sent. A file that cannot be read, a FIFO or device, a failed gzip member, a path over
-    // 64 bytes, two items that give one image path and an image over the upload limit all
-    // stop the build.
+    // sent. A file that cannot be read, a FIFO or device, a link whose real target lies
+    // outside the folder, a failed gzip member, a path over 64 bytes, two items that give one
+    // image path and an image over the upload limit all stop the build. A link to a file
+    // inside the folder stores that file under the link's name; a link to a folder inside it
+    // is left out (that folder is in the image under its own path, or holds the link).
     std::optional<std::string> build(MemoryStream& image);
 
     // Told of every file stored, in image order (the command-line tool lists them).
@@ -44,14 +53,22 @@ class FsImageBuilder {
         fileObserver_ = std::move(observer);
     }
 
+    // Told of every link left out, in image order.
+    void setSkippedLinkObserver(std::function<void(const SkippedLink&)> observer) {
+        skippedLinkObserver_ = std::move(observer);
+    }
+
   private:
     bool walkFolder(const std::string& imagePath, const std::filesystem::path& localFolder,
                     const std::filesystem::path& realFolder);
-    bool storeFile(const std::string& imagePath, const FolderItem& item);
-    // Whether a folder link may be followed: not when it leads into the walked tree, nor
-    // to a folder that holds the one being walked (an endless descent).
-    bool mayFollow(const std::filesystem::path& target,
-                   const std::filesystem::path& realFolder) const;
+    // source: where the file's bytes are read, the real target of a link.
+    bool storeFile(const std::string& imagePath, const FolderItem& item,
+                   const std::filesystem::path& source);
+    // The real target of a link, when it lies inside the chosen folder; otherwise the build
+    // fails with a text naming the link.
+    std::optional<std::filesystem::path> targetInside(const FolderItem& item);
+    void skipFolderLink(const std::string& imagePath, const std::filesystem::path& target,
+                        const std::filesystem::path& realFolder);
     bool fitsUploadLimit(std::uint64_t extra) const;
     bool fail(std::string text);
 
@@ -64,6 +81,7 @@ class FsImageBuilder {
     // Every entry name written so far: no path may appear twice in one image.
     std::set<std::string> imagePaths_;
     std::function<void(const StoredFile&)> fileObserver_;
+    std::function<void(const SkippedLink&)> skippedLinkObserver_;
 };
 
 } // namespace zelk

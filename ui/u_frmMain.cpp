@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -315,11 +316,39 @@ void TfrmMain::uploadFirmware() {
         ShowStatus(zelk::kConversionFailedStatus);
         return;
     }
+    if (prepared.refusal) {
+        // The user has just chosen the file: its name says which one, and leaves room on the
+        // status line for what is wrong with it.
+        zelk::firmware::FirmwareRefusal shown = *prepared.refusal;
+        shown.path = utf8Path(QFileInfo(chosen).fileName());
+        ShowStatus(shown.text());
+        return;
+    }
+    if (prepared.stream->size() > device->flashSize() &&
+        !confirmLargerThanFlash(prepared.stream->size(), device->flashSize()))
+        return;
     const std::string ip = device->IP;
     runUnderProgress([&](TfrmProgress& progress) {
         return new TWriteThread(ip, std::move(prepared.stream), zelk::proto::kCmdFirmware,
                                 &progress, this);
     });
+}
+
+bool TfrmMain::confirmLargerThanFlash(std::uint64_t imageSize, std::uint32_t flashSize) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Загрузка прошивки"),
+                    QStringLiteral("Образ прошивки больше FLASH-памяти устройства.\n"
+                                   "Образ: %1 байт, FLASH: %2 байт.\n\n"
+                                   "Отправить его всё равно?")
+                        .arg(imageSize)
+                        .arg(flashSize),
+                    QMessageBox::Yes | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("LargerThanFlashBox"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Отправить"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    // A board is not written past its flash by a hasty Enter.
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TfrmMain::acFsExecute() {

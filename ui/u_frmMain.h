@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,8 @@ class TfrmMain : public QMainWindow, public zelk::StatusLine, public zelk::Devic
     // Runs a worker made for the given progress window under that window.
     template <class MakeWorker> void runUnderProgress(MakeWorker&& makeWorker);
     void uploadFirmware();
+    // Asks before an image larger than the flash the board announced is sent; true to send.
+    bool confirmLargerThanFlash(std::uint64_t imageSize, std::uint32_t flashSize);
     void uploadFileSystem();
 
     std::unique_ptr<Ui::TfrmMain> ui;

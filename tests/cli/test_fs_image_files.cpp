@@ -391,4 +391,44 @@ TEST(FsPackFailure, UnwritableImageGivesExitOne) {
     EXPECT_EQ(1u, linesOf(run.err).size()) << run.err;
 }
 
+TEST(FsPackLinks, LinksLeftOutAreRowsOfTheTableWhereTheWalkMetThem) {
+    TempDir dir;
+    const std::string web = dir.file("web");
+    std::filesystem::create_directories(web + "/css");
+    writeText(web + "/css/site.css", "p{}");
+    writeText(web + "/index.html", "<p>x</p>");
+    std::filesystem::create_symlink("css", web + "/alias");
+    std::filesystem::create_symlink("..", web + "/css/up");
+    std::filesystem::create_symlink("index.html", web + "/start.html");
+    const auto run = runZelk({"fs-pack", "--no-gzip", "--no-minify", web, "-o", dir.file("w.img")});
+    ASSERT_EQ(0, run.exitCode) << run.describe();
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(7u, lines.size()) << run.out;
+    EXPECT_EQ("/alias         -     -       skipped (link to /css)", lines[1]);
+    EXPECT_EQ("/css/site.css  3     3       unchanged", lines[2]);
+    EXPECT_EQ("/css/up        -     -       skipped (loop)", lines[3]);
+    EXPECT_EQ("/index.html    8     8       unchanged", lines[4]);
+    EXPECT_EQ("/start.html    8     8       unchanged", lines[5]);
+    EXPECT_EQ(0u, lines[6].rfind("3 files, ", 0)) << lines[6];
+
+    const auto json = runZelk({"fs-pack", "--json", "--no-gzip", web, "-o", dir.file("j.img")});
+    ASSERT_EQ(0, json.exitCode) << json.describe();
+    EXPECT_NE(std::string::npos, json.out.find("\"skipped_links\": [")) << json.out;
+    EXPECT_NE(std::string::npos, json.out.find("\"path\": \"/css/up\",\n      \"target\": "
+                                               "\"/\",\n      \"loop\": true"))
+        << json.out;
+}
+
+TEST(FsPackLinks, LinkOutOfTheFolderStopsThePackNamingIt) {
+    TempDir dir;
+    makeWebFolder(dir.file("web"));
+    std::filesystem::create_symlink("/etc/shadow", dir.file("web/secret.txt"));
+    const auto run = runZelk({"fs-pack", dir.file("web"), "-o", dir.file("web.img")});
+    EXPECT_EQ(1, run.exitCode) << run.describe();
+    EXPECT_EQ("", run.out);
+    ASSERT_EQ(1u, linesOf(run.err).size()) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("\"" + dir.file("web/secret.txt") + "\"")) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("web.img")));
+}
+
 } // namespace

@@ -75,12 +75,94 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{"Elf", ".elf", {"-I", "binary", "-O", "elf32-avr"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Uploads, UpperCaseHexIsSentUnchanged) {
+// How each chosen file goes: converted in any case of its ending, sent as it is, or refused
+// before anything is sent (a look-alike of HEX or ELF unless --force, an empty image always).
+enum class Made { HexOfImage, ElfOfImage, Text };
+enum class Sent { Image, FileAsItIs, Nothing };
+
+struct ChosenFileCase {
+    const char* name;
+    const char* file;
+    Made made;
+    std::string text; // for Made::Text
+    bool force;
+    Sent sent;
+    const char* errHolds = ""; // in the one line on standard error when nothing is sent
+};
+
+class ChosenFile : public Uploads, public ::testing::WithParamInterface<ChosenFileCase> {};
+
+TEST_P(ChosenFile, IsConvertedSentOrRefused) {
+    const ChosenFileCase& c = GetParam();
     SimProcess sim;
-    writeText(file("MAIN.HEX"), ":00000001FF\n");
-    const auto run = runZelk({"firmware", sim.address(), file("MAIN.HEX")});
-    ASSERT_EQ(0, run.exitCode) << run.describe();
-    EXPECT_EQ(readBytes(file("MAIN.HEX")), sim.storedBytes(0, kFirmware));
+    const auto image = patternBytes(3000, 8);
+    writeBytes(file("in.bin"), image);
+    const std::string chosen = file(c.file);
+    if (c.made == Made::Text)
+        writeText(chosen, c.text);
+    else
+        ASSERT_TRUE(
+            objcopy({"-I", "binary", "-O", c.made == Made::HexOfImage ? "ihex" : "elf32-avr",
+                     file("in.bin"), chosen}));
+    std::vector<std::string> args = {"firmware"};
+    if (c.force)
+        args.push_back("--force");
+    args.insert(args.end(), {sim.address(), chosen});
+    const auto run = runZelk(args);
+
+    switch (c.sent) {
+    case Sent::Image:
+        ASSERT_EQ(0, run.exitCode) << run.describe();
+        EXPECT_EQ(image, sim.storedBytes(0, kFirmware));
+        break;
+    case Sent::FileAsItIs:
+        ASSERT_EQ(0, run.exitCode) << run.describe();
+        EXPECT_EQ(readBytes(chosen), sim.storedBytes(0, kFirmware));
+        break;
+    case Sent::Nothing: {
+        EXPECT_EQ(1, run.exitCode) << run.describe();
+        const auto lines = linesOf(run.err);
+        ASSERT_EQ(1u, lines.size()) << run.err;
+        EXPECT_NE(std::string::npos, lines[0].find("\"" + chosen + "\"")) << lines[0];
+        EXPECT_NE(std::string::npos, lines[0].find(c.errHolds)) << lines[0];
+        EXPECT_EQ(0u, sim.countLog("recv")) << "a datagram went out for a refused file";
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ChosenFile,
+    ::testing::Values(
+        ChosenFileCase{"UpperCaseHex", "FW.HEX", Made::HexOfImage, "", false, Sent::Image},
+        ChosenFileCase{"MixedCaseHex", "fw.Hex", Made::HexOfImage, "", false, Sent::Image},
+        ChosenFileCase{"UpperCaseElf", "prog.ELF", Made::ElfOfImage, "", false, Sent::Image},
+        ChosenFileCase{"BinHoldingHex", "fw.bin", Made::HexOfImage, "", false, Sent::Nothing,
+                       "похож на Intel HEX, но его расширение не .hex"},
+        ChosenFileCase{"BinStartingWithElfMagic", "prog.bin", Made::ElfOfImage, "", false,
+                       Sent::Nothing, "похож на ELF, но его расширение не .elf"},
+        ChosenFileCase{"BinHoldingHexForced", "fw.bin", Made::HexOfImage, "", true,
+                       Sent::FileAsItIs},
+        ChosenFileCase{"BinStartingWithElfMagicForced", "prog.bin", Made::ElfOfImage, "", true,
+                       Sent::FileAsItIs},
+        ChosenFileCase{"BinStartingWithColonThatIsNoHex", "fw.bin", Made::Text,
+                       ":0300300002337A1F\n\x0C\x94", false, Sent::FileAsItIs},
+        ChosenFileCase{"EmptyBin", "empty.bin", Made::Text, "", false, Sent::Nothing, "пуст"},
+        ChosenFileCase{"EmptyBinForced", "empty.bin", Made::Text, "", true, Sent::Nothing, "пуст"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Uploads, ConversionToAnEmptyImageSendsNothing) {
+    SimProcess sim;
+    // An object with nothing but zeroed data: the real avr-objcopy makes 0 bytes of it.
+    writeText(file("bss.c"), "unsigned char counter;\n");
+    ASSERT_EQ(0, std::system(("avr-gcc -mmcu=atmega328p -c -o '" + file("nothing.elf") + "' '" +
+                              file("bss.c") + "'")
+                                 .c_str()));
+    const auto run = runZelk({"firmware", "--force", sim.address(), file("nothing.elf")});
+    EXPECT_EQ(1, run.exitCode) << run.describe();
+    ASSERT_EQ(1u, linesOf(run.err).size()) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("пустой образ")) << run.err;
+    EXPECT_EQ(0u, sim.countLog("recv"));
 }
 
 TEST_F(Uploads, ConversionFailureSendsNothing) {

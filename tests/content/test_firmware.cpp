@@ -1,3 +1,4 @@
+#include "firmware_content.h"
 #include "firmware_files.h"
 #include "firmware_preparation.h"
 #include "gzip_readers.h"
@@ -24,17 +25,83 @@ struct FormatCase {
 
 class InputFormat : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(InputFormat, FromTheCaseSensitiveEndOfThePath) {
+TEST_P(InputFormat, FromTheEndOfThePathInEitherCase) {
     EXPECT_EQ(GetParam().format, zelk::firmware::inputFormatOf(GetParam().path));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, InputFormat,
     ::testing::Values(FormatCase{"/fw/main.hex", "ihex"}, FormatCase{"/fw/main.elf", "elf32-avr"},
-                      FormatCase{"/fw/main.bin", ""}, FormatCase{"/fw/MAIN.HEX", ""},
-                      FormatCase{"/fw/main.Elf", ""}, FormatCase{"/old.hex/main.bin", ""},
-                      FormatCase{"/old.elf/main.hex", "ihex"}, FormatCase{"/fw/main.hex.bak", ""},
-                      FormatCase{"/fw/main", ""}));
+                      FormatCase{"/fw/main.bin", ""}, FormatCase{"/fw/MAIN.HEX", "ihex"},
+                      FormatCase{"/fw/fw.Hex", "ihex"}, FormatCase{"/fw/main.Elf", "elf32-avr"},
+                      FormatCase{"/fw/PROG.ELF", "elf32-avr"}, FormatCase{"/old.hex/main.bin", ""},
+                      FormatCase{"/OLD.HEX/main.BIN", ""}, FormatCase{"/old.elf/main.hex", "ihex"},
+                      FormatCase{"/fw/main.hex.bak", ""}, FormatCase{"/fw/main.HEX.bak", ""},
+                      FormatCase{"/fw/mainhex", ""}, FormatCase{"/fw/main", ""},
+                      FormatCase{".hex", "ihex"}, FormatCase{"hex", ""}));
+
+struct ContentCase {
+    const char* name;
+    std::string start; // the file's first bytes
+    zelk::firmware::ContentKind kind;
+};
+void PrintTo(const ContentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FirmwareContent : public ::testing::TestWithParam<ContentCase> {};
+
+TEST_P(FirmwareContent, IsJudgedByTheFirstLineOrTheElfMagic) {
+    const std::string& start = GetParam().start;
+    EXPECT_EQ(GetParam().kind,
+              zelk::firmware::contentKindOf(reinterpret_cast<const std::uint8_t*>(start.data()),
+                                            start.size()));
+}
+
+using Kind = zelk::firmware::ContentKind;
+// The longest record: 255 data bytes of 0x00 at address 0, checksum 0x01.
+const std::string kLongestRecord = ":FF000000" + std::string(510, '0') + "01";
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, FirmwareContent,
+    ::testing::Values(
+        ContentCase{"data_record", ":0300300002337A1E\r\n:00000001FF\r\n", Kind::IntelHex},
+        ContentCase{"end_of_file_record_alone", ":00000001FF", Kind::IntelHex},
+        ContentCase{"lower_case_digits_lf", ":10010000214601360121470136007efe09d2190140\nrest",
+                    Kind::IntelHex},
+        ContentCase{"extended_address_record", ":020000040800F2\n", Kind::IntelHex},
+        ContentCase{"longest_record_then_more", kLongestRecord + "\n" + std::string(600, 'x'),
+                    Kind::IntelHex},
+        ContentCase{"record_too_long_for_its_count", ":00000001FF00\n", Kind::Plain},
+        ContentCase{"count_says_more_than_there_is", ":0300300002337A\n", Kind::Plain},
+        ContentCase{"wrong_checksum", ":0300300002337A1F\n", Kind::Plain},
+        ContentCase{"record_type_6", ":00000006FA\n", Kind::Plain},
+        ContentCase{"odd_digit_count", ":00000001FF0\n", Kind::Plain},
+        ContentCase{"not_hex_digits", ":0000000G\n", Kind::Plain},
+        ContentCase{"colon_then_text", ":& not a record\n", Kind::Plain},
+        ContentCase{"colon_alone", ":", Kind::Plain},
+        ContentCase{"space_before_the_line_end", ":00000001FF \n", Kind::Plain},
+        ContentCase{"record_on_the_second_line", "x\n:00000001FF\n", Kind::Plain},
+        ContentCase{"elf_magic",
+                    std::string("\x7F"
+                                "ELF\x01\x01\x01",
+                                7),
+                    Kind::Elf},
+        ContentCase{"elf_magic_only",
+                    "\x7F"
+                    "ELF",
+                    Kind::Elf},
+        ContentCase{"three_bytes_of_the_magic",
+                    "\x7F"
+                    "EL",
+                    Kind::Plain},
+        ContentCase{"lower_case_elf",
+                    "\x7F"
+                    "elf",
+                    Kind::Plain},
+        ContentCase{"avr_vector_table", std::string("\x0C\x94\x34\x00\x0C\x94", 6), Kind::Plain},
+        ContentCase{"empty", "", Kind::Plain}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FirmwareFolders, ApplicationAndWorkFolder) {
     EXPECT_EQ("/opt/zelk/", zelk::firmware::applicationFolderOf("/opt/zelk/zelk-tool"));
@@ -119,7 +186,13 @@ Bytes streamBytes(zelk::UploadStream& stream) {
 // memory image as avr-objcopy makes it directly.
 struct AvrFixture {
     std::string elf, hex, reference;
+    // An object file with nothing but zeroed data: avr-objcopy makes an image of 0 bytes.
+    std::string bssOnly;
     explicit AvrFixture(const std::string& folder) {
+        bssOnly = folder + "/bss.o";
+        std::ofstream(folder + "/bss.c") << "unsigned char counter;\n";
+        EXPECT_EQ(0, zelk::test::runProgram(
+                         {"avr-gcc", "-mmcu=atmega328p", "-c", "-o", bssOnly, folder + "/bss.c"}));
         const std::string c = folder + "/blink.c";
         std::ofstream(c) << "#include <avr/io.h>\n"
                             "volatile unsigned char counter = 5;\n"
@@ -154,6 +227,97 @@ TEST(FirmwareRealConverter, ElfAndHexGiveTheMemoryImage) {
     // The converted image stays for the next command to delete.
     EXPECT_EQ(reference, zelk::test::readBytes(place.image()));
 }
+
+// What becomes of a chosen file: converted by the real avr-objcopy, sent as it is, or
+// refused before anything is sent.
+enum class Source { AvrHex, AvrElf, AvrBssOnly, Text };
+enum class Outcome { Converted, AsItIs, Refused };
+using Reason = zelk::firmware::FirmwareRefusal::Reason;
+using zelk::firmware::LookAlikes;
+
+struct ChosenFileCase {
+    const char* name;
+    const char* file;
+    Source source;
+    std::string text; // the file's bytes for Source::Text
+    LookAlikes lookAlikes;
+    Outcome outcome;
+    Reason reason = Reason::EmptyFile; // when refused
+    const char* textHolds = "";        // in the refusal's text
+};
+void PrintTo(const ChosenFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FirmwareChosenFile : public ::testing::TestWithParam<ChosenFileCase> {};
+
+TEST_P(FirmwareChosenFile, IsConvertedSentOrRefusedByItsEndingAndContent) {
+    const ChosenFileCase& c = GetParam();
+    Place place;
+    const AvrFixture avr(place.tmp.path());
+    const std::string chosen = place.files + "/" + c.file;
+    if (c.source == Source::Text)
+        zelk::test::writeBytes(chosen, zelk::test::bytesOf(c.text));
+    else if (c.source == Source::AvrBssOnly)
+        fs::copy_file(avr.bssOnly, chosen);
+    else
+        fs::copy_file(c.source == Source::AvrHex ? avr.hex : avr.elf, chosen);
+
+    auto result = place.preparation().prepare(chosen, c.lookAlikes);
+    ASSERT_FALSE(result.failure) << result.failure->messageText();
+    switch (c.outcome) {
+    case Outcome::Converted:
+        ASSERT_TRUE(result.stream);
+        EXPECT_EQ(zelk::test::readBytes(avr.reference), streamBytes(*result.stream));
+        break;
+    case Outcome::AsItIs:
+        ASSERT_TRUE(result.stream) << result.refusal->text();
+        EXPECT_EQ(zelk::test::readBytes(chosen), streamBytes(*result.stream));
+        EXPECT_FALSE(fs::exists(place.image())) << "converted";
+        break;
+    case Outcome::Refused: {
+        ASSERT_TRUE(result.refusal);
+        EXPECT_FALSE(result.stream);
+        EXPECT_EQ(c.reason, result.refusal->reason);
+        const std::string text = result.refusal->text();
+        EXPECT_NE(std::string::npos, text.find("\"" + chosen + "\"")) << text;
+        EXPECT_NE(std::string::npos, text.find(c.textHolds)) << text;
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FirmwareChosenFile,
+    ::testing::Values(
+        ChosenFileCase{"upper_case_hex", "FW.HEX", Source::AvrHex, "", LookAlikes::Refuse,
+                       Outcome::Converted},
+        ChosenFileCase{"mixed_case_hex", "fw.Hex", Source::AvrHex, "", LookAlikes::Refuse,
+                       Outcome::Converted},
+        ChosenFileCase{"upper_case_elf", "prog.ELF", Source::AvrElf, "", LookAlikes::Refuse,
+                       Outcome::Converted},
+        ChosenFileCase{"bin_holding_hex_text", "fw.bin", Source::AvrHex, "", LookAlikes::Refuse,
+                       Outcome::Refused, Reason::LooksLikeIntelHex,
+                       "похож на Intel HEX, но его расширение не .hex"},
+        ChosenFileCase{"bin_starting_with_elf_magic", "prog.bin", Source::AvrElf, "",
+                       LookAlikes::Refuse, Outcome::Refused, Reason::LooksLikeElf,
+                       "похож на ELF, но его расширение не .elf"},
+        ChosenFileCase{"hex_text_without_ending", "firmware", Source::AvrHex, "",
+                       LookAlikes::Refuse, Outcome::Refused, Reason::LooksLikeIntelHex},
+        ChosenFileCase{"bin_starting_with_colon_not_hex", "fw.bin", Source::Text,
+                       ":& not a record\n\x0C\x94", LookAlikes::Refuse, Outcome::AsItIs},
+        ChosenFileCase{"hex_look_alike_sent_when_told", "fw.bin", Source::AvrHex, "",
+                       LookAlikes::Send, Outcome::AsItIs},
+        ChosenFileCase{"elf_look_alike_sent_when_told", "prog.bin", Source::AvrElf, "",
+                       LookAlikes::Send, Outcome::AsItIs},
+        ChosenFileCase{"empty_bin", "empty.bin", Source::Text, "", LookAlikes::Refuse,
+                       Outcome::Refused, Reason::EmptyFile, "пуст"},
+        ChosenFileCase{"empty_bin_even_when_told_to_send_look_alikes", "empty.bin", Source::Text,
+                       "", LookAlikes::Send, Outcome::Refused, Reason::EmptyFile},
+        ChosenFileCase{"elf_that_converts_to_nothing", "nothing.elf", Source::AvrBssOnly, "",
+                       LookAlikes::Refuse, Outcome::Refused, Reason::EmptyConversion,
+                       "пустой образ"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FirmwareRealConverter, BrokenHexIsAConversionFailureWithTheConvertersText) {
     Place place;
@@ -246,8 +410,7 @@ TEST_P(FirmwareUnchanged, IsUploadedWithoutConversion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FirmwareUnchanged,
-                         ::testing::Values(UnchangedCase{"upper_case_hex", "fw", "MAIN.HEX"},
-                                           UnchangedCase{"hex_folder_bin_file", "old.hex",
+                         ::testing::Values(UnchangedCase{"hex_folder_bin_file", "old.hex",
                                                          "main.bin"},
                                            UnchangedCase{"no_ending", "old.elf", "firmware"}),
                          [](const auto& info) { return std::string(info.param.name); });

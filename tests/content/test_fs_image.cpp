@@ -240,14 +240,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {dir("/"), dir("/css"), raw("/css/s.txt", "s")},
                   0,
                   3},
-        ImageCase{"link_out_of_the_tree_followed_once",
-                  {folder("{outside}/lib"), file("{outside}/lib/o.txt", "o"),
-                   link("{outside}/lib/loop", ".."), link("{outside}/lib/back", "{root}"),
-                   link("ext", "{outside}/lib")},
-                  kDefaults,
-                  {dir("/"), dir("/ext"), raw("/ext/o.txt", "o")},
-                  0,
-                  4},
         ImageCase{"file_link_stored_as_its_file",
                   {file("real.txt", "abc"), link("f", "real.txt")},
                   kDefaults,
@@ -312,6 +304,184 @@ INSTANTIATE_TEST_SUITE_P(
                                {folder("d"), file("d/x.css", "x"), folder("d/x.css.gz!")},
                                with([](auto& s) { s.useSize = false; }),
                                {"Путь /d/x.css.gz! уже есть в образе", "\"{root}/d/x.css.gz!\""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Links in the chosen folder: one whose real target lies inside is packed as its file, or
+// left out when it leads to a folder (that folder is packed under its own path, or holds
+// the link); one whose real target lies outside stops the build, naming the link.
+struct Skipped {
+    std::string path;
+    std::string target;
+    bool loop;
+    bool operator==(const Skipped&) const = default;
+};
+void PrintTo(const Skipped& s, std::ostream* os) {
+    *os << s.path << " -> " << s.target << (s.loop ? " (loop)" : "");
+}
+
+struct LinkCase {
+    const char* name;
+    std::vector<TreeNode> tree;
+    std::vector<Want> entries = {};             // when the image is built
+    std::vector<Skipped> skipped = {};          // when the image is built
+    std::vector<std::string> failureHolds = {}; // when refused; "{root}", "{outside}" expand
+    std::string chosen = "{root}";              // the folder given to the builder
+};
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FsImageLinks : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(FsImageLinks, InsideArePackedOrLeftOutOutsideStopTheBuild) {
+    const LinkCase& c = GetParam();
+    zelk::test::TempDir tmp;
+    const std::string root = tmp.file("web");
+    const std::string outside = tmp.file("outside");
+    const auto expand = [&](std::string text) {
+        for (const auto& [key, value] :
+             {std::pair{std::string("{root}"), root}, std::pair{std::string("{outside}"), outside}})
+            for (std::size_t at; (at = text.find(key)) != std::string::npos;)
+                text.replace(at, key.size(), value);
+        return text;
+    };
+    zelk::test::makeTree(root, outside, c.tree);
+
+    zelk::test::StepProgress progress;
+    zelk::MemoryStream image;
+    image.write("\x3A\x26", 2);
+    zelk::FsImageBuilder builder(expand(c.chosen), zelk::assembleOptions(kNothingChanged),
+                                 progress);
+    std::vector<Skipped> skipped;
+    builder.setSkippedLinkObserver([&](const zelk::SkippedLink& link) {
+        skipped.push_back({link.imagePath, link.targetPath, link.loop});
+    });
+    const std::optional<std::string> failure = builder.build(image);
+
+    if (!c.failureHolds.empty()) {
+        ASSERT_TRUE(failure.has_value()) << "an image was built";
+        for (const std::string& part : c.failureHolds)
+            EXPECT_NE(std::string::npos, failure->find(expand(part))) << *failure;
+        return;
+    }
+    ASSERT_FALSE(failure.has_value()) << *failure;
+    EXPECT_EQ(c.skipped, skipped);
+    const auto entries = zelk::test::readImage(image.bytes());
+    ASSERT_TRUE(entries.has_value()) << "the image layout is broken";
+    ASSERT_EQ(c.entries.size(), entries->size());
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        SCOPED_TRACE(c.entries[i].name);
+        EXPECT_EQ(c.entries[i].name, (*entries)[i].name);
+        EXPECT_EQ(c.entries[i].type, (*entries)[i].type);
+        EXPECT_EQ(c.entries[i].data,
+                  std::string((*entries)[i].data.begin(), (*entries)[i].data.end()));
+    }
+}
+
+const std::string kOutsideText = "Ссылка \"{root}/";
+const std::string kLeadsOut = "\" ведет за пределы выбранной папки";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FsImageLinks,
+    ::testing::Values(
+        // ---- real target inside: packed, or left out ----
+        LinkCase{"file_link_relative",
+                 {file("real.txt", "abc"), link("f", "real.txt")},
+                 {dir("/"), raw("/f", "abc"), raw("/real.txt", "abc")}},
+        LinkCase{"file_link_absolute",
+                 {file("real.txt", "abc"), link("f", "{root}/real.txt")},
+                 {dir("/"), raw("/f", "abc"), raw("/real.txt", "abc")}},
+        LinkCase{
+            "file_link_up_and_back_in_with_dot_dot",
+            {folder("sub"), file("real.txt", "r"), link("sub/l", "../real.txt"),
+             link("sub/m", "../../web/real.txt")},
+            {dir("/"), raw("/real.txt", "r"), dir("/sub"), raw("/sub/l", "r"), raw("/sub/m", "r")}},
+        LinkCase{"link_to_a_link_inside",
+                 {file("real.txt", "abc"), link("a", "b"), link("b", "real.txt")},
+                 {dir("/"), raw("/a", "abc"), raw("/b", "abc"), raw("/real.txt", "abc")}},
+        LinkCase{"link_out_and_back_in_again",
+                 {file("real.txt", "r"), link("{outside}/hop", "{root}/real.txt"),
+                  link("f", "{outside}/hop")},
+                 {dir("/"), raw("/f", "r"), raw("/real.txt", "r")}},
+        LinkCase{"link_to_the_folder_itself",
+                 {link("self", "."), link("whole", "{root}"), file("a", "1")},
+                 {dir("/"), raw("/a", "1")},
+                 {{"/self", "/", true}, {"/whole", "/", true}}},
+        LinkCase{
+            "links_to_own_and_enclosing_folders",
+            {folder("a/b"), link("a/b/here", "."), link("a/b/up", ".."), link("a/b/top", "../..")},
+            {dir("/"), dir("/a"), dir("/a/b")},
+            {{"/a/b/here", "/a/b", true}, {"/a/b/top", "/", true}, {"/a/b/up", "/a", true}}},
+        LinkCase{"link_to_a_folder_packed_elsewhere",
+                 {folder("css"), file("css/s.txt", "s"), link("alias", "css"),
+                  link("css/up", "../js"), folder("js")},
+                 {dir("/"), dir("/css"), raw("/css/s.txt", "s"), dir("/js")},
+                 {{"/alias", "/css", false}, {"/css/up", "/js", false}}},
+        LinkCase{"chosen_folder_reached_through_a_link",
+                 {link("{outside}/via", "{root}"), file("real.txt", "r"),
+                  link("abs", "{outside}/via/real.txt"), link("self", "{outside}/via")},
+                 {dir("/"), raw("/abs", "r"), raw("/real.txt", "r")},
+                 {{"/self", "/", true}},
+                 {},
+                 "{outside}/via"},
+        LinkCase{"chosen_folder_named_with_dot_dot",
+                 {folder("sub"), file("sub/a", "1"), link("sub/l", "{root}/sub/a")},
+                 {dir("/"), raw("/a", "1"), raw("/l", "1")},
+                 {},
+                 {},
+                 "{outside}/../web/sub"},
+        // ---- real target outside: refused, naming the link ----
+        LinkCase{"file_link_to_a_system_file",
+                 {file("a", "1"), link("secret.txt", "/etc/passwd")},
+                 {},
+                 {},
+                 {kOutsideText + "secret.txt" + kLeadsOut, "\"/etc/passwd\""}},
+        LinkCase{"file_link_to_a_file_beside_the_folder",
+                 {file("{outside}/s.txt", "s"), link("s.txt", "../outside/s.txt")},
+                 {},
+                 {},
+                 {kOutsideText + "s.txt" + kLeadsOut, "\"{outside}/s.txt\""}},
+        LinkCase{"folder_link_out_of_the_tree",
+                 {folder("{outside}/lib"), file("{outside}/lib/o.txt", "o"),
+                  link("ext", "{outside}/lib")},
+                 {},
+                 {},
+                 {kOutsideText + "ext" + kLeadsOut}},
+        LinkCase{"link_to_the_folder_above_the_chosen_one",
+                 {link("up", "..")},
+                 {},
+                 {},
+                 {kOutsideText + "up" + kLeadsOut}},
+        LinkCase{"link_to_a_link_that_leads_out",
+                 {link("a", "b"), link("b", "{outside}/s.txt"), file("{outside}/s.txt", "s")},
+                 {},
+                 {},
+                 {kOutsideText + "a" + kLeadsOut}},
+        LinkCase{
+            "deep_link_out_through_dot_dot",
+            {folder("a/b"), file("{outside}/s.txt", "s"), link("a/b/x", "../../../outside/s.txt")},
+            {},
+            {},
+            {kOutsideText + "a/b/x" + kLeadsOut}},
+        LinkCase{"link_to_a_device_outside_is_refused_unopened",
+                 {link("zero", "/dev/zero")},
+                 {},
+                 {},
+                 {kOutsideText + "zero" + kLeadsOut}},
+        LinkCase{"chosen_folder_through_a_link_with_a_link_out",
+                 {link("{outside}/via", "{root}"), file("{outside}/s.txt", "s"),
+                  link("s", "{outside}/s.txt")},
+                 {},
+                 {},
+                 {"Ссылка \"{outside}/via/s" + kLeadsOut},
+                 "{outside}/via"},
+        // A link that leads to itself has no real target: the build stops as for one that
+        // leads nowhere.
+        LinkCase{"links_in_a_circle",
+                 {link("a", "b"), link("b", "a")},
+                 {},
+                 {},
+                 {"Не удается открыть файл \"{root}/a\""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FsImageChanges, FileRemovedAfterTheListingStopsTheBuild) {

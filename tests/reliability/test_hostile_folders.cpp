@@ -1,7 +1,8 @@
 // Folders no one should pack, packed anyway: ten thousand files, forty levels of folders,
-// names that are not UTF-8, a link to an endless device, a socket, more than the upload
-// limit in many files, and items that change kind while the walk runs. Each gives a
-// correct image or a status text that names the cause, and then nothing is sent.
+// names that are not UTF-8, links out of the folder (to a secret, to "/", to an endless
+// device), a socket, more than the upload limit in many files, and items that change kind
+// while the walk runs. Each gives a correct image or a status text that names the cause,
+// and then nothing is sent.
 #include "TFSUploadThread.h"
 #include "figures.h"
 #include "fs_image_builder.h"
@@ -232,10 +233,28 @@ INSTANTIATE_TEST_SUITE_P(
                     std::ofstream(base + "/" + std::string(64, 'n')) << "x";
                 },
                 {"Слишком длинный путь (более 64 байт): /" + std::string(64, 'n')}},
-        // Opening it would never end: refused by its kind, unread.
+        // The workstation's own files never reach a board that serves them.
+        BadTree{
+            "link_to_a_system_secret",
+            [](const std::string& base) {
+                std::ofstream(base + "/index.html") << "<p>hi</p>";
+                fs::create_symlink("/etc/shadow", base + "/secret.txt");
+            },
+            {"Ссылка \"{base}/secret.txt\" ведет за пределы выбранной папки", "\"/etc/shadow\""}},
+        BadTree{"folder_link_to_the_root_of_the_disk",
+                [](const std::string& base) { fs::create_symlink("/", base + "/all"); },
+                {"Ссылка \"{base}/all\" ведет за пределы выбранной папки"}},
+        // Opening it would never end: refused as a link out of the folder, unread.
         BadTree{"link_to_an_endless_device",
                 [](const std::string& base) { fs::create_symlink("/dev/zero", base + "/zero"); },
-                {"\"{base}/zero\"", "это не обычный файл"}},
+                {"Ссылка \"{base}/zero\" ведет за пределы выбранной папки"}},
+        // Inside the folder it is refused by its kind, unread.
+        BadTree{"link_to_a_fifo_inside",
+                [](const std::string& base) {
+                    ASSERT_EQ(0, mkfifo((base + "/pipe").c_str(), 0600));
+                    fs::create_symlink("pipe", base + "/a-link");
+                },
+                {"\"{base}/a-link\"", "это не обычный файл"}},
         BadTree{"socket_file",
                 [](const std::string& base) { makeSocketFile(base + "/control.sock"); },
                 {"\"{base}/control.sock\"", "это не обычный файл"}},

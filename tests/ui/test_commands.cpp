@@ -43,14 +43,17 @@ enum Device {
     SilentNetwork,
     SilentStartupWrite,
     SilentNetworkWrite,
+    SmallFlash,
     DeviceCount
 };
 
 const std::vector<std::string> kDeviceSwitches = {
     "",          "silent=1",   "sequence=1:5", "command=1:2",
     "error=1:3", "length=1:3", "other-port=1", "from=1:127.0.0.1",
-    "silent=7",  "silent=6",   "silent=8",
+    "silent=7",  "silent=6",   "silent=8",     "flash=4096",
 };
+// What the small device announces, and so what its record holds.
+constexpr std::uint32_t kSmallFlash = 4096;
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -117,6 +120,12 @@ class TestCommands : public QObject {
     void firmwareUnchanged_data();
     void firmwareUnchanged();
     void firmwareConvertedByAvrObjcopy();
+    void firmwareEndingInAnyCase_data();
+    void firmwareEndingInAnyCase();
+    void firmwareRefusedBeforeSending_data();
+    void firmwareRefusedBeforeSending();
+    void firmwareLargerThanTheFlash_data();
+    void firmwareLargerThanTheFlash();
     void firmwareDialogCancelled();
     void conversionFailure_data();
     void conversionFailure();
@@ -127,6 +136,7 @@ class TestCommands : public QObject {
     void fileSystemCancelled_data();
     void fileSystemCancelled();
     void fileSystemBuildFailure();
+    void fileSystemLinkOutOfTheFolder();
 
     void networkSettingsFailureDisablesTheActions();
     void startupSettingsWindowOpensAndCloses();
@@ -170,6 +180,8 @@ void TestCommands::init() {
         zelk::test::RecordValues values;
         values.mac = {0x02, 0x5A, 0, 0, 0, static_cast<std::uint8_t>(i)};
         values.ip = sim_->address(i);
+        if (i == SmallFlash)
+            values.flash = kSmallFlash;
         window_->AppendDevice("device " + std::to_string(i), zelk::test::makeRecord(values));
     }
     driver_ = std::make_unique<ModalDriver>();
@@ -231,7 +243,6 @@ void TestCommands::reboot() {
 void TestCommands::firmwareUnchanged_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("bin") << "fw.bin";
-    QTest::newRow("upper-case HEX") << "MAIN.HEX";
     QTest::newRow("hex folder") << "old.hex/main.bin";
     QTest::newRow("no ending") << "firmware";
 }
@@ -270,6 +281,129 @@ void TestCommands::firmwareConvertedByAvrObjcopy() {
              qPrintable(window_->statusText()));
     QCOMPARE(readAll(workImage()), image); // kept after the upload
     QCOMPARE(toBytes(sim_->storedBytes(Answering, 2)), image);
+}
+
+void TestCommands::firmwareEndingInAnyCase_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("FW.HEX") << "FW.HEX";
+    QTest::newRow("fw.Hex") << "fw.Hex";
+}
+
+void TestCommands::firmwareEndingInAnyCase() {
+    QFETCH(QString, name);
+    const QString path = QString::fromStdString(files_->file(name.toStdString()));
+    const QByteArray image = randomBytes(900);
+    writeFile(path, intelHex(image));
+    selectDevice(Answering);
+    window_->firmwareFile = path;
+    click("ToolButton2");
+
+    QCOMPARE(driver_->boxes().size(), 0);
+    QVERIFY2(window_->statusText().startsWith(QStringLiteral("Выполнено за ")),
+             qPrintable(window_->statusText()));
+    QCOMPARE(toBytes(sim_->storedBytes(Answering, 2)), image);
+}
+
+void TestCommands::firmwareRefusedBeforeSending_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("statusHolds");
+    QTest::newRow("bin holding Intel HEX")
+        << "fw.bin" << intelHex(randomBytes(100))
+        << QStringLiteral("похож на Intel HEX, но его расширение не .hex");
+    QTest::newRow("bin starting with the ELF magic")
+        << "prog.bin"
+        << QByteArray("\x7F"
+                      "ELF\x01\x01\x01\0",
+                      8) +
+               randomBytes(200)
+        << QStringLiteral("похож на ELF, но его расширение не .elf");
+    QTest::newRow("empty bin") << "empty.bin" << QByteArray() << QStringLiteral("пуст");
+}
+
+void TestCommands::firmwareRefusedBeforeSending() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, statusHolds);
+    const QString path = QString::fromStdString(files_->file(name.toStdString()));
+    writeFile(path, content);
+    const std::size_t before = sim_->countLog("cmd=2");
+    selectDevice(Answering);
+    window_->ShowStatus("before");
+    window_->firmwareFile = path;
+    click("ToolButton2");
+
+    QVERIFY2(window_->statusText().contains(statusHolds), qPrintable(window_->statusText()));
+    QVERIFY2(window_->statusText().startsWith("Файл \"" + name + "\""),
+             qPrintable(window_->statusText()));
+    QCOMPARE(driver_->seen().size(), 0);
+    QCOMPARE(sim_->countLog("cmd=2"), before);
+    QVERIFY(window_->findChild<QAction*>("acFirmware")->isEnabled());
+}
+
+void TestCommands::firmwareLargerThanTheFlash_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("answer"); // the button clicked; empty: no question expected
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("larger, sent on yes") << int(kSmallFlash) + 1 << "Отправить" << true;
+    QTest::newRow("larger, cancelled") << int(kSmallFlash) + 1 << "Отмена" << false;
+    QTest::newRow("larger, closed with Escape") << int(kSmallFlash) + 1 << "Escape" << false;
+    QTest::newRow("exactly the flash size") << int(kSmallFlash) << "" << true;
+}
+
+void TestCommands::firmwareLargerThanTheFlash() {
+    QFETCH(int, size);
+    QFETCH(QString, answer);
+    QFETCH(bool, sent);
+    const QString path = QString::fromStdString(files_->file("fw.bin"));
+    const QByteArray image = randomBytes(size);
+    writeFile(path, image);
+    const std::size_t before = sim_->countLog("cmd=2");
+    selectDevice(SmallFlash);
+    window_->ShowStatus("before");
+    window_->firmwareFile = path;
+    QString defaultButton; // the box is gone after the command
+
+    driver_->onWindow([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return;
+        if (box->defaultButton())
+            defaultButton = box->defaultButton()->text();
+        if (answer == "Escape")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            QVERIFY(ModalDriver::clickButton(box, answer));
+    });
+    click("ToolButton2");
+
+    const QList<ModalDriver::Seen> boxes = driver_->boxes();
+    if (answer.isEmpty()) {
+        QCOMPARE(boxes.size(), 0);
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        const ModalDriver::Seen& box = boxes.constFirst();
+        QCOMPARE(box.title, QStringLiteral("Загрузка прошивки"));
+        QCOMPARE(box.icon, QMessageBox::Question);
+        // In the order the platform lays them out.
+        QStringList buttons = box.buttons;
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({"Отмена", "Отправить"}));
+        QVERIFY2(box.text.contains(QString::number(size)) &&
+                     box.text.contains(QString::number(kSmallFlash)),
+                 qPrintable(box.text));
+        QCOMPARE(defaultButton, QStringLiteral("Отмена"));
+    }
+    if (sent) {
+        QCOMPARE(toBytes(sim_->storedBytes(SmallFlash, 2)), image);
+        QVERIFY2(window_->statusText().startsWith(QStringLiteral("Выполнено за ")),
+                 qPrintable(window_->statusText()));
+        QCOMPARE(driver_->count("TfrmProgress"), 1);
+    } else {
+        QCOMPARE(sim_->countLog("cmd=2"), before);
+        QCOMPARE(driver_->count("TfrmProgress"), 0);
+        QCOMPARE(window_->statusText(), QStringLiteral("before"));
+    }
 }
 
 void TestCommands::firmwareDialogCancelled() {
@@ -434,6 +568,28 @@ void TestCommands::fileSystemBuildFailure() {
     click("ToolButton6");
     QCOMPARE(driver_->count("TfrmProgress"), 1);
     QVERIFY2(window_->statusText().contains(QString(70, 'n')), qPrintable(window_->statusText()));
+    QCOMPARE(sim_->countLog("cmd=4"), before);
+}
+
+void TestCommands::fileSystemLinkOutOfTheFolder() {
+    // A downloaded folder carrying a link to the workstation's own files.
+    const std::string folder = files_->file("site");
+    writeFile(QString::fromStdString(folder + "/index.html"), "<p>x</p>");
+    QVERIFY(
+        QFile::link(QStringLiteral("/etc/passwd"), QString::fromStdString(folder + "/secret.txt")));
+    const std::size_t before = sim_->countLog("cmd=4");
+    selectDevice(Answering);
+    window_->fsFolder = QString::fromStdString(folder);
+    driver_->onWindow([](QWidget* modal) {
+        if (QByteArray(modal->metaObject()->className()) == "TfrmFSOptions")
+            static_cast<QDialog*>(modal)->accept();
+    });
+    click("ToolButton6");
+    QCOMPARE(driver_->count("TfrmProgress"), 1);
+    QCOMPARE(window_->statusText(),
+             QString::fromStdString("Ссылка \"" + folder +
+                                    "/secret.txt\" ведет за пределы выбранной папки: "
+                                    "\"/etc/passwd\""));
     QCOMPARE(sim_->countLog("cmd=4"), before);
 }
 

@@ -1,6 +1,7 @@
 // Where Windows differs: paths of the workstation travel as UTF-8 text and reach the file
 // system through the wide-character API; the converter is "avr-objcopy.exe"; both "\" and
 // "/" separate folders; the work folder lives in the user's profile.
+#include "firmware_content.h"
 #include "firmware_files.h"
 #include "upload_stream.h"
 #include "utf8_path.h"
@@ -42,6 +43,30 @@ TEST(WindowsPaths, FirmwareFileWithCyrillicPathOpensAndReads) {
 
     const std::unique_ptr<zelk::UploadStream> opened = fw::openUploadStream(utf8);
     EXPECT_EQ(content, readAll(*opened));
+}
+
+// Windows users write endings in capitals as often as not.
+TEST(WindowsPaths, FirmwareEndingsInAnyCaseChooseTheConversion) {
+    EXPECT_EQ("ihex", fw::inputFormatOf("C:\\FW\\MAIN.HEX"));
+    EXPECT_EQ("ihex", fw::inputFormatOf("C:\\fw\\fw.Hex"));
+    EXPECT_EQ("elf32-avr", fw::inputFormatOf("D:\\Прошивки\\PROG.ELF"));
+    EXPECT_EQ("", fw::inputFormatOf("C:\\OLD.HEX\\MAIN.BIN"));
+}
+
+TEST(WindowsPaths, HexTextInABinFileIsRefusedAndAnEmptyFileToo) {
+    WindowsTempDir dir;
+    const std::string hex = utf8Of(dir.write("Прошивки/FW.BIN", ":00000001FF\r\n"));
+    const std::string empty = utf8Of(dir.write("Прошивки/empty.bin", ""));
+    const auto hexStream = fw::openUploadStream(hex);
+    const auto refusal = fw::refusalOf(*hexStream, hex, false, fw::LookAlikes::Refuse);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(fw::FirmwareRefusal::Reason::LooksLikeIntelHex, refusal->reason);
+    EXPECT_EQ(0u, hexStream->position());
+    EXPECT_FALSE(fw::refusalOf(*hexStream, hex, false, fw::LookAlikes::Send).has_value());
+    const auto emptyStream = fw::openUploadStream(empty);
+    const auto none = fw::refusalOf(*emptyStream, empty, false, fw::LookAlikes::Send);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(fw::FirmwareRefusal::Reason::EmptyFile, none->reason);
 }
 
 TEST(WindowsPaths, MissingFileNamesItsPathInUtf8) {

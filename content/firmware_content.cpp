@@ -1,0 +1,118 @@
+#include "firmware_content.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+namespace zelk::firmware {
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Record layout after ':': byte count, two address bytes, record type, data, checksum.
+constexpr std::size_t kRecordFixedBytes = 5;
+constexpr int kLastRecordType = 5; // start linear address
+
+constexpr std::array<std::uint8_t, 4> kElfMagic = {0x7F, 'E', 'L', 'F'};
+
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (const std::string_view piece : pieces)
+        text += piece;
+    return text;
+}
+
+} // namespace
+
+bool isIntelHexRecord(std::string_view line) {
+    if (line.size() < 1 + 2 * kRecordFixedBytes || line.front() != ':' || line.size() % 2 == 0)
+        return false;
+    unsigned sum = 0;
+    std::size_t bytes = 0;
+    int count = -1;
+    int type = -1;
+    for (std::size_t i = 1; i < line.size(); i += 2) {
+        const int high = hexDigit(line[i]);
+        const int low = hexDigit(line[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        const int byte = high * 16 + low;
+        if (bytes == 0)
+            count = byte;
+        else if (bytes == 3)
+            type = byte;
+        sum += static_cast<unsigned>(byte);
+        ++bytes;
+    }
+    return bytes == kRecordFixedBytes + static_cast<std::size_t>(count) && type >= 0 &&
+           type <= kLastRecordType && (sum & 0xFFu) == 0;
+}
+
+ContentKind contentKindOf(const std::uint8_t* start, std::size_t n) {
+    if (n >= kElfMagic.size() && std::equal(kElfMagic.begin(), kElfMagic.end(), start))
+        return ContentKind::Elf;
+    if (n == 0 || start[0] != ':')
+        return ContentKind::Plain;
+    const auto* text = reinterpret_cast<const char*>(start);
+    std::string_view line(text, std::min(n, kContentProbeSize));
+    if (const std::size_t end = line.find('\n'); end != std::string_view::npos)
+        line = line.substr(0, end);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return isIntelHexRecord(line) ? ContentKind::IntelHex : ContentKind::Plain;
+}
+
+std::string FirmwareRefusal::text() const {
+    const std::string file = joined({"\"", path, "\""});
+    switch (reason) {
+    case Reason::EmptyFile:
+        return joined({"Файл ", file, " пуст: загружать нечего"});
+    case Reason::EmptyConversion:
+        return joined({"Преобразование файла ", file, " дало пустой образ: загружать нечего"});
+    case Reason::LooksLikeIntelHex:
+        return joined(
+            {"Файл ", file, " похож на Intel HEX, но его расширение не .hex: он не отправлен"});
+    case Reason::LooksLikeElf:
+        return joined({"Файл ", file, " похож на ELF, но его расширение не .elf: он не отправлен"});
+    }
+    return file;
+}
+
+std::optional<FirmwareRefusal> refusalOf(UploadStream& stream, const std::string& chosenPath,
+                                         bool converted, LookAlikes lookAlikes) {
+    using Reason = FirmwareRefusal::Reason;
+    if (stream.size() == 0)
+        return FirmwareRefusal{converted ? Reason::EmptyConversion : Reason::EmptyFile, chosenPath};
+    if (converted || lookAlikes == LookAlikes::Send)
+        return std::nullopt;
+    std::array<std::uint8_t, kContentProbeSize> start{};
+    stream.seek(0);
+    std::size_t n = 0;
+    while (n < start.size()) {
+        const std::size_t got = stream.read(start.data() + n, start.size() - n);
+        if (got == 0)
+            break;
+        n += got;
+    }
+    stream.seek(0);
+    switch (contentKindOf(start.data(), n)) {
+    case ContentKind::IntelHex:
+        return FirmwareRefusal{Reason::LooksLikeIntelHex, chosenPath};
+    case ContentKind::Elf:
+        return FirmwareRefusal{Reason::LooksLikeElf, chosenPath};
+    case ContentKind::Plain:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace zelk::firmware
