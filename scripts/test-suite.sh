@@ -49,6 +49,7 @@ stage_total() {
 # $logs/RUN-build.log (the compiler's to the tree's sanitize-build.log).
 background_pid=
 background_build() { # run
+    # shellcheck disable=SC2016 # expanded by the inner bash
     setsid bash -c 'begun=$SECONDS; status=0
         nice -n 19 "$0" "--$1" --build-only --root "$2" >"$3/$1-build.log" 2>&1 || status=$?
         echo $((SECONDS - begun)) >"$3/$1-build.time"
@@ -91,8 +92,8 @@ run_stage() { # name, command...
 if ((sanitize)); then
     background_build asan
 fi
-run_stage "suite (ctest -j$test_jobs)" \
-    bash -c 'cd "$1" && ctest --output-on-failure --timeout 600 -j"$2"' _ "$build" "$test_jobs"
+suite() { (cd "$build" && ctest --output-on-failure --timeout 600 -j"$test_jobs"); }
+run_stage "suite (ctest -j$test_jobs)" suite
 
 if ((sanitize)); then
     finish_background asan
