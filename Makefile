@@ -8,14 +8,14 @@ WERROR := $(if $(CI),ON,OFF)
 run: build
 	./$(BUILD_DIR)/app/zelk-tool
 
-# Then the suite again under the sanitizers (scripts/sanitize.sh, build-asan and build-tsan);
-# `make test SANITIZE=0` leaves them out.
+# The suite, then again under the sanitizers (scripts/sanitize.sh, build-asan and build-tsan),
+# each sanitizer tree built while the run before it waits; `make test SANITIZE=0` leaves
+# them out. TEST_JOBS tests run at once. Prints each stage's time at the end.
 SANITIZE ?= 1
+TEST_JOBS ?= 4
+test: STARTED := $(shell date +%s)
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600
-ifneq ($(SANITIZE),0)
-	scripts/sanitize.sh
-endif
+	scripts/test-suite.sh $(BUILD_DIR) --started $(STARTED) --test-jobs $(TEST_JOBS) $(if $(filter 0,$(SANITIZE)),--no-sanitize)
 
 deps:
 	@scripts/install-deps.sh

@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
 # The suite under the sanitizers:
-#   scripts/sanitize.sh [--asan] [--tsan] [--jobs N] [--root DIR]
+#   scripts/sanitize.sh [--asan] [--tsan] [--build-only | --tests-only] [--jobs N]
+#                       [--test-jobs N] [--root DIR]
 # --asan  the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #         (build-asan); every error ends the test that caused it, leaks included.
 # --tsan  the threaded parts (worker threads and hand-off, the progress and main windows,
 #         the file-system upload worker, the many-worker leak test) built with
 #         ThreadSanitizer (build-tsan), with scripts/tsan.supp.
-# Without --asan or --tsan both run. The build folders are kept and reused; DIR (default:
-# the repository) holds them. Prints each run's figures; fails when a test fails.
+# Without --asan or --tsan both run. --build-only builds and runs nothing; --tests-only runs
+# what an earlier --build-only built (scripts/test-suite.sh builds a tree while the run before
+# it waits on its time-outs). The build folders are kept and reused; DIR (default: the
+# repository) holds them. --test-jobs: how many tests run at once (default 1). Prints each
+# run's figures; fails when a build or a test fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+test_jobs=1
 where=$root
 runs=()
+build=1
+tests=1
 while (($#)); do
     case "$1" in
     --asan) runs+=(asan); shift ;;
     --tsan) runs+=(tsan); shift ;;
+    --build-only) tests=0; shift ;;
+    --tests-only) build=0; shift ;;
     --jobs) jobs=$2; shift 2 ;;
+    --test-jobs) test_jobs=$2; shift 2 ;;
     --root) where=$2; shift 2 ;;
-    -h|--help) sed -n 2,10p "$0"; exit 0 ;;
+    -h|--help) sed -n 2,15p "$0"; exit 0 ;;
     *) echo "sanitize: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -40,12 +50,18 @@ threaded="^($threaded_workers|$threaded_link)"
 # The programs that hold them; only these are built with ThreadSanitizer.
 threaded_targets='\b(workers_test_[A-Za-z_]+|ui_test_[A-Za-z_]+|content_test_fs_upload|reliability_test_leaks|reliability_test_hostile_folders|link_test_block_upload|link_test_discovery|link_test_device_record)\b'
 
+sanitizer_flags="-O1 -g1 -DNDEBUG"
 configure_and_build() { # folder, sanitizer list, targets...
     local dir=$1 sanitizers=$2
     shift 2
     mkdir -p "$dir"
+    # -O1 and line tables only (-g1): the usual level for the sanitizers, and the reports
+    # keep their file:line stack traces; the window program and the benchmarks, which no test
+    # runs, are left out.
     if ! { cmake -S "$root" -B "$dir" -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DZELK_SANITIZE="$sanitizers" -DZELK_BENCHMARKS=OFF &&
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
+        -DZELK_SANITIZE="$sanitizers" -DZELK_BENCHMARKS=OFF -DZELK_APP=OFF &&
         cmake --build "$dir" -j"$jobs" ${1:+--target "$@"}; } >"$dir/sanitize-build.log" 2>&1; then
         tail -n 30 "$dir/sanitize-build.log" >&2
         echo "sanitize: the build in $dir failed, see $dir/sanitize-build.log" >&2
@@ -78,38 +94,50 @@ report() { # name, folder, seconds taken by the build, seconds taken by the test
     fi
 }
 
+# The environment and ctest selection of each run.
+run_tests() { # run, folder
+    local selection=(-E "$excluded")
+    local env=(QT_QPA_PLATFORM=offscreen)
+    case "$1" in
+    asan)
+        env+=(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
+            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+            LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0)
+        ;;
+    tsan)
+        env+=(TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions="$root/scripts/tsan.supp")
+        selection+=(-R "$threaded")
+        ;;
+    esac
+    (cd "$2" && env "${env[@]}" ctest --output-on-failure --timeout 900 -j"$test_jobs" \
+        "${selection[@]}" >"$2/sanitize-ctest.log" 2>&1)
+}
+
 failed=0
 for run in "${runs[@]}"; do
     started=$SECONDS
-    case "$run" in
-    asan)
-        dir="$where/build-asan"
-        configure_and_build "$dir" address,undefined
-        built=$((SECONDS - started))
-        set +e
-        (cd "$dir" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
-            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-            LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0 \
-            QT_QPA_PLATFORM=offscreen \
-            ctest --output-on-failure --timeout 900 -E "$excluded" >"$dir/sanitize-ctest.log" 2>&1)
-        status=$?
-        set -e
-        ;;
-    tsan)
-        dir="$where/build-tsan"
-        configure_and_build "$dir" thread zelk-sim
-        mapfile -t targets < <(cmake --build "$dir" --target help | grep -oE "$threaded_targets" | grep -v _autogen | sort -u)
-        configure_and_build "$dir" thread "${targets[@]}"
-        built=$((SECONDS - started))
-        set +e
-        (cd "$dir" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions="$root/scripts/tsan.supp" \
-            QT_QPA_PLATFORM=offscreen \
-            ctest --output-on-failure --timeout 900 -R "$threaded" -E "$excluded" \
-            >"$dir/sanitize-ctest.log" 2>&1)
-        status=$?
-        set -e
-        ;;
-    esac
+    dir="$where/build-$run"
+    if ((build)); then
+        case "$run" in
+        asan) configure_and_build "$dir" address,undefined ;;
+        tsan)
+            configure_and_build "$dir" thread zelk-sim
+            mapfile -t targets < <(cmake --build "$dir" --target help | grep -oE "$threaded_targets" | grep -v _autogen | sort -u)
+            configure_and_build "$dir" thread "${targets[@]}"
+            ;;
+        esac
+    fi
+    built=$((SECONDS - started))
+    if ((!tests)); then
+        printf '%-5s build %5ss\n' "$run" "$built"
+        continue
+    fi
+    [[ -f "$dir/CTestTestfile.cmake" ]] || {
+        echo "sanitize: $dir is not built; run without --tests-only first" >&2
+        exit 1
+    }
+    status=0
+    run_tests "$run" "$dir" || status=$?
     stop_left_simulators "$dir"
     report "$run" "$dir" "$built" "$((SECONDS - started - built))" "$status"
     ((status == 0)) || failed=1
