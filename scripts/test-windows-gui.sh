@@ -81,6 +81,17 @@ step() { # name, command...
 }
 
 # --- 1. the Windows test programs -------------------------------------------------------
+# The window's firmware command converts with the avr-objcopy.exe built for the package.
+if [[ -z "${ZELK_AVR_OBJCOPY:-}" && -x "$root/scripts/build-avr-objcopy-windows.sh" ]]; then
+    ZELK_AVR_OBJCOPY=$("$root/scripts/build-avr-objcopy-windows.sh" --print-path 2>/dev/null || true)
+fi
+if [[ -f "${ZELK_AVR_OBJCOPY:-}" ]]; then
+    export ZELK_AVR_OBJCOPY
+    ZELK_AVR_OBJCOPY=$(winepath -w "$ZELK_AVR_OBJCOPY" 2>/dev/null)
+else
+    say "no avr-objcopy.exe (make windows builds it): the HEX conversion test is left out"
+    unset ZELK_AVR_OBJCOPY
+fi
 programs=$(cd "$cross/tests" && find workers ui dialogs -maxdepth 1 -name '*.exe' -type f | sort)
 [[ -n "$programs" ]] || die "the Windows build made no test programs in $cross/tests"
 for program in $programs; do
