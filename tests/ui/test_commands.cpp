@@ -358,7 +358,7 @@ void TestCommands::converterCannotStart() {
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList({"Продолжить", "Завершить программу"}));
     QVERIFY2(box.text.contains(appFolder_ + kConverter), qPrintable(box.text));
-    QVERIFY2(box.text.contains(path), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
     QCOMPARE(window_->statusText(), QStringLiteral("before"));
     QCOMPARE(driver_->count("TfrmProgress"), 0);
     // The user went on: the window still works.
@@ -374,7 +374,7 @@ void TestCommands::fileToUploadCannotBeOpened() {
     click("ToolButton2");
     QCOMPARE(driver_->seen().size(), 1);
     QCOMPARE(driver_->seen().constFirst().title, QStringLiteral("Zelk Tool"));
-    QVERIFY2(driver_->seen().constFirst().text.contains(path),
+    QVERIFY2(driver_->seen().constFirst().text.contains(QDir::toNativeSeparators(path)),
              qPrintable(driver_->seen().constFirst().text));
     QCOMPARE(sim_->countLog("cmd=2"), before);
 }

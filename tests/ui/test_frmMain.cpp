@@ -271,9 +271,9 @@ void TestFrmMain::fileDialogs() {
 
 void TestFrmMain::folders() {
     const QString application = QString::fromStdString(window_->applicationFolder());
-    QCOMPARE(application, QCoreApplication::applicationDirPath() + "/");
+    QCOMPARE(application, QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"));
     const QString work = QString::fromStdString(window_->workFolder());
-    QCOMPARE(work, QString::fromStdString(home_->path()) + "/.Zelk");
+    QCOMPARE(work, QDir::toNativeSeparators(QString::fromStdString(home_->path()) + "/.Zelk"));
     QVERIFY(QFileInfo(work).isDir());
 }
 
