@@ -28,18 +28,28 @@ find_wine
 find_windows_qt
 
 # --- builds ----------------------------------------------------------------------------
-if [[ ! -f "$native/CMakeCache.txt" ]]; then
-    say "configuring the native build in $native"
-    cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DZELK_WERROR="${ZELK_WERROR:-OFF}" >/dev/null
-fi
 cli_tests=(cli_test_device_commands cli_test_fs_image_files cli_test_timed_discovery
     cli_test_uploads cli_test_usage_errors)
-say "native: zelk-sim, sim_broker and the zelk tests"
-cmake --build "$native" --parallel 2 --target zelk-sim sim_broker "${cli_tests[@]}" >/dev/null ||
-    die "the native build failed"
-say "Windows build against $qt in $cross"
-windows_build "$cross" ON
+if [[ -n "${ZELK_PRIVATE_NET:-}" ]]; then
+    ip link set lo up || die "cannot bring loopback up in the private network"
+else
+    if [[ ! -f "$native/CMakeCache.txt" ]]; then
+        say "configuring the native build in $native"
+        cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DZELK_WERROR="${ZELK_WERROR:-OFF}" >/dev/null
+    fi
+    say "native: zelk-sim, sim_broker and the zelk tests"
+    cmake --build "$native" --parallel 2 --target zelk-sim sim_broker "${cli_tests[@]}" \
+        >/dev/null || die "the native build failed"
+    say "Windows build against $qt in $cross"
+    windows_build "$cross" ON
+    # As root, the tests run in a network namespace of their own with loopback only, so
+    # that nothing they send can leave the machine whatever a program under Wine does.
+    if [[ $(id -u) -eq 0 ]] && command -v unshare >/dev/null; then
+        say "running the tests in a private network namespace (loopback only)"
+        exec unshare --net env ZELK_PRIVATE_NET=1 "$0" "$@"
+    fi
+fi
 
 # --- Wine ------------------------------------------------------------------------------
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-windows-gui-XXXXXX")
