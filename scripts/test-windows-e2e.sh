@@ -209,6 +209,19 @@ wait_gone() { # id what
     done
     fail "$2 did not close within $step_limit s"
 }
+# Waits (bounded) until only the known windows are left, e.g. a progress window has closed.
+wait_settled() { # known_ids what
+    local deadline=$((SECONDS + step_limit)) id extra
+    while ((SECONDS < deadline)); do
+        extra=
+        for id in $(visible_windows); do
+            grep -qx "$id" <<<"$1" || extra=$id
+        done
+        [[ -z "$extra" ]] && return 0
+        xdotool sleep 0.1
+    done
+    fail "$2: a window stayed open for $step_limit s"
+}
 # Pastes UTF-8 text where the keyboard focus is: typing Cyrillic letters through X key
 # remapping loses letters under Wine, the clipboard does not.
 paste_text() {
@@ -278,7 +291,7 @@ paste_text "$hex_win"
 xdotool key Return
 wait_gone "$dialog" "the firmware file dialog"
 wait_upload 2 "the firmware"
-xdotool sleep 0.5
+wait_settled "$known" "after the firmware upload"
 stored=$(stored_upload 2)
 [[ $(wc -l <<<"$stored") -eq 1 && -n "$stored" ]] || fail "not exactly one board took the firmware"
 cmp "$work/firmware.bin" "$stored" || fail "the firmware stored by the board differs from the file"
@@ -288,7 +301,6 @@ say "firmware: $(stat -c %s "$stored") bytes arrived unchanged (HEX converted by
 
 # The web folder: chosen in Windows' folder dialog (the path, then the folder itself), the
 # options window taken as it is.
-known=$(visible_windows)
 click "${files_button[@]}"
 dialog=$(wait_new_window "$known" "the folder dialog")
 xdotool sleep 0.5
@@ -300,6 +312,7 @@ xdotool sleep 0.3
 xdotool key Return
 wait_gone "$options" "the file-system options window"
 wait_upload 4 "the web folder's image"
+wait_settled "$known" "after the file-system upload"
 stored=$(stored_upload 4)
 [[ $(wc -l <<<"$stored") -eq 1 && -n "$stored" ]] || fail "not exactly one board took the image"
 cmp "$work/expected.img" "$stored" || fail "the image stored by the board differs from zelk fs-pack's"
