@@ -318,8 +318,15 @@ stored=$(stored_upload 4)
 cmp "$work/expected.img" "$stored" || fail "the image stored by the board differs from zelk fs-pack's"
 say "web folder: the image of $(stat -c %s "$stored") bytes arrived as zelk fs-pack makes it"
 
+# Closing the main window ends the program.
 xdotool windowclose "$main" 2>/dev/null || xdotool key --window "$main" alt+F4
-wait "${pids[-1]}" 2>/dev/null || true
+program=${pids[-1]}
+deadline=$((SECONDS + step_limit))
+while kill -0 "$program" 2>/dev/null && ((SECONDS < deadline)); do
+    xdotool sleep 0.2
+done
+kill -0 "$program" 2>/dev/null && fail "the program did not end when its main window was closed"
+wait "$program" 2>/dev/null || true
 unset 'pids[-1]'
 timeout 30 wineserver -k 2>/dev/null || true
 
