@@ -1,6 +1,8 @@
 // zelk: the command-line companion of Zelk Tool.
 #include "console.h"
+#include "console_session.h"
 #include "interrupt.h"
+#include "utf8_arguments.h"
 #include "zelk_main.h"
 
 #include <clocale>
@@ -8,36 +10,7 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-bool standardErrorIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) == 1;
-#endif
-}
-
-int terminalColumns() {
-#ifdef _WIN32
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
-        return info.srWindow.Right - info.srWindow.Left + 1;
-#else
-    winsize size{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-#endif
-    return 80;
-}
 
 // The user's decimal separator for the rate of an upload, as the window takes it from the
 // regional settings. The C library's numbers stay in the "C" form.
@@ -52,19 +25,27 @@ std::string userDecimalSeparator() {
     return separator;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-#ifdef _WIN32
-    SetConsoleOutputCP(CP_UTF8);
-#endif
+template <typename Char> int run(int argc, Char** argv) {
+    const zelk::cli::ConsoleSession session;
     zelk::cli::installInterruptHandler();
     zelk::cli::Console console{std::cout, std::cerr};
-    console.progressOnTerminal = standardErrorIsTerminal();
-    console.terminalColumns = terminalColumns();
+    console.progressOnTerminal = session.progressOnTerminal();
+    console.terminalColumns = session.columns();
     console.decimalSeparator = userDecimalSeparator();
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const int code = zelk::cli::runZelk(arguments, console);
+    const int code = zelk::cli::runZelk(zelk::cli::utf8Arguments(argc, argv), console);
     std::cout.flush();
     return code;
 }
+
+} // namespace
+
+#ifdef _WIN32
+// The wide entry point (linked with -municode): the arguments as the user typed them.
+int wmain(int argc, wchar_t** argv) {
+    return run(argc, argv);
+}
+#else
+int main(int argc, char** argv) {
+    return run(argc, argv);
+}
+#endif

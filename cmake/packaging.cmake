@@ -34,10 +34,9 @@ simulator zelk-sim.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs link come from dpkg-shlibdeps. Qt loads the SVG icon engine
-# as a plugin, which no link reveals; the converter of HEX and ELF files is a program.
+# The libraries the programs link come from dpkg-shlibdeps; the converter of HEX and ELF
+# files is a program, which no link reveals.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "binutils-avr")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

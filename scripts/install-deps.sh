@@ -4,12 +4,15 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     qt6-translations-l10n
     zlib1g-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
     binutils-avr gcc-avr avr-libc
     gzip iproute2 nftables
     xvfb xauth x11-apps imagemagick
+    # Real clicks and keys on the Windows program under Wine, and the clipboard that types its
+    # Cyrillic paths (scripts/test-windows-e2e.sh).
+    xdotool xclip
     clang libclang-rt-14-dev
     # The core built for Windows and Wine to run its tests (scripts/test-windows.sh).
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64

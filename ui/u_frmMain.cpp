@@ -77,9 +77,10 @@ class BulkUpdate {
     QWidget& widget_;
 };
 
-// Paths go to the layers below as UTF-8.
+// Paths go to the layers below as UTF-8, in the system's own form: Qt hands out "/" on
+// Windows too, where the work folder and the paths in messages would otherwise mix both.
 std::string utf8Path(const QString& path) {
-    return path.toStdString();
+    return QDir::toNativeSeparators(path).toStdString();
 }
 
 } // namespace

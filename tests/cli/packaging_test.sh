@@ -47,11 +47,11 @@ if grep -E "gtest|/tests?/|build-|\.a\$" <<<"$contents"; then
     fail "build or test files in the package"
 fi
 
-# The libraries of every program are declared (dpkg-shlibdeps), and so is the SVG plugin.
+# The libraries of every program are declared (dpkg-shlibdeps); the icons are compiled-in
+# pictures, so no image plugin is needed.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for package in libc6 libstdc++6 libgcc-s1 libqt6core6 libqt6gui6 libqt6widgets6 zlib1g \
-    libqt6svg6; do
+for package in libc6 libstdc++6 libgcc-s1 libqt6core6 libqt6gui6 libqt6widgets6 zlib1g; do
     [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
         fail "Depends lacks $package"
 done

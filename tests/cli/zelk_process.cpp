@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -80,6 +81,18 @@ bool drain(int fd, std::string& into) {
     return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
+// The program under test: the Linux zelk of this build, or, when ZELK_EXE names a zelk.exe
+// (scripts/test-windows-gui.sh), that program under Wine (ZELK_WINE, or wine64 on the PATH).
+// Wine starts in this test's folder on its Z: drive, so the Linux paths the tests give
+// lead to the same files.
+std::vector<std::string> programUnderTest() {
+    const char* exe = std::getenv("ZELK_EXE");
+    if (!exe || !*exe)
+        return {ZELK_PATH};
+    const char* wine = std::getenv("ZELK_WINE");
+    return {wine && *wine ? wine : "wine64", exe};
+}
+
 } // namespace
 
 std::string ZelkRun::describe() const {
@@ -103,7 +116,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 ZelkRun runZelk(const ZelkStart& start) {
     std::vector<std::string> argv = start.launcher;
-    argv.push_back(ZELK_PATH);
+    for (const std::string& part : programUnderTest())
+        argv.push_back(part);
     argv.insert(argv.end(), start.args.begin(), start.args.end());
     std::vector<char*> cargv;
     for (std::string& a : argv)

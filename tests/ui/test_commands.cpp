@@ -55,6 +55,13 @@ const std::vector<std::string> kDeviceSwitches = {
 // What the small device announces, and so what its record holds.
 constexpr std::uint32_t kSmallFlash = 4096;
 
+// The converter's file name, as the window looks for it in its application folder.
+#ifdef _WIN32
+const QString kConverter = QStringLiteral("avr-objcopy.exe");
+#else
+const QString kConverter = QStringLiteral("avr-objcopy");
+#endif
+
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -159,6 +166,10 @@ class TestCommands : public QObject {
 void TestCommands::initTestCase() {
     home_ = std::make_unique<zelk::test::TempDir>();
     qputenv("HOME", QByteArray::fromStdString(home_->path()));
+#ifdef _WIN32
+    // Qt takes the home folder from the user's profile there.
+    qputenv("USERPROFILE", QByteArray::fromStdString(home_->path()));
+#endif
     sim_ = std::make_unique<SimProcess>(kDeviceSwitches);
 }
 
@@ -172,6 +183,12 @@ void TestCommands::init() {
     QDir().mkpath(appFolder_);
     window_ = std::make_unique<DrivenMainWindow>();
     window_->setFsOptionsWindow(new TfrmFSOptions(window_.get()));
+#ifdef _WIN32
+    // Windows looks for the converter only beside the program: the packaged one goes there
+    // (scripts/test-windows-gui.sh names it in ZELK_AVR_OBJCOPY).
+    if (const QString converter = qEnvironmentVariable("ZELK_AVR_OBJCOPY"); !converter.isEmpty())
+        QVERIFY2(QFile::copy(converter, appFolder_ + kConverter), qPrintable(converter));
+#endif
     // A folder without a converter: the one on the PATH is used.
     window_->setFolders(appFolder_.toStdString(), window_->workFolder());
     window_->show();
@@ -267,6 +284,10 @@ void TestCommands::firmwareUnchanged() {
 }
 
 void TestCommands::firmwareConvertedByAvrObjcopy() {
+#ifdef _WIN32
+    if (!QFileInfo::exists(appFolder_ + kConverter))
+        QSKIP("no avr-objcopy.exe to convert with: ZELK_AVR_OBJCOPY names none");
+#endif
     // Spaces in the path, and ".elf" in a folder name, which does not count.
     const QString path =
         QString::fromStdString(files_->file("my firmware/old.elf/main program.hex"));
@@ -431,6 +452,9 @@ void TestCommands::conversionFailure_data() {
 }
 
 void TestCommands::conversionFailure() {
+#ifdef _WIN32
+    QSKIP("the converters of this test are shell scripts, which Windows does not run");
+#endif
     QFETCH(QByteArray, script);
     QFETCH(QStringList, bodyParts);
     const QString arguments = QString::fromStdString(files_->file("arguments.txt"));
@@ -461,7 +485,7 @@ void TestCommands::conversionFailure() {
 }
 
 void TestCommands::converterCannotStart() {
-    writeFile(appFolder_ + "avr-objcopy", "not a program", false);
+    writeFile(appFolder_ + kConverter, "not a program", false);
     const QString path = QString::fromStdString(files_->file("main.elf"));
     writeFile(path, "ELF");
     selectDevice(Answering);
@@ -474,8 +498,8 @@ void TestCommands::converterCannotStart() {
     QCOMPARE(box.title, QStringLiteral("Zelk Tool"));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList({"Продолжить", "Завершить программу"}));
-    QVERIFY2(box.text.contains(appFolder_ + "avr-objcopy"), qPrintable(box.text));
-    QVERIFY2(box.text.contains(path), qPrintable(box.text));
+    QVERIFY2(box.text.contains(appFolder_ + kConverter), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
     QCOMPARE(window_->statusText(), QStringLiteral("before"));
     QCOMPARE(driver_->count("TfrmProgress"), 0);
     // The user went on: the window still works.
@@ -491,7 +515,7 @@ void TestCommands::fileToUploadCannotBeOpened() {
     click("ToolButton2");
     QCOMPARE(driver_->seen().size(), 1);
     QCOMPARE(driver_->seen().constFirst().title, QStringLiteral("Zelk Tool"));
-    QVERIFY2(driver_->seen().constFirst().text.contains(path),
+    QVERIFY2(driver_->seen().constFirst().text.contains(QDir::toNativeSeparators(path)),
              qPrintable(driver_->seen().constFirst().text));
     QCOMPARE(sim_->countLog("cmd=2"), before);
 }

@@ -133,7 +133,7 @@ void TestFrmMain::toolBar() {
     auto* button = qobject_cast<QToolButton*>(item);
     QVERIFY(button);
     QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
-    const QIcon expected(QStringLiteral(":/icons/%1.svg").arg(icon));
+    const QIcon expected(QStringLiteral(":/icons/%1.png").arg(icon));
     QCOMPARE(button->icon().pixmap(16, 16).toImage(), expected.pixmap(16, 16).toImage());
     QVERIFY(!button->icon().pixmap(16, 16).isNull());
 }
@@ -200,14 +200,14 @@ void TestFrmMain::actions() {
         QCOMPARE(action->toolTip(), e.hint);
         // Nothing is selected at start: every device action is disabled.
         QVERIFY2(!action->isEnabled(), e.name);
-        const QIcon icon(QStringLiteral(":/icons/%1.svg").arg(e.icon));
+        const QIcon icon(QStringLiteral(":/icons/%1.png").arg(e.icon));
         QCOMPARE(action->icon().pixmap(16, 16).toImage(), icon.pixmap(16, 16).toImage());
     }
     // The seven pictures of the tool bar's list, the unused one included, and the
     // application icon.
     for (const char* icon :
          {"search", "reboot", "read", "firmware", "files", "startup", "network", "application"})
-        QVERIFY2(!QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)).pixmap(16, 16).isNull(), icon);
+        QVERIFY2(!QIcon(QStringLiteral(":/icons/%1.png").arg(icon)).pixmap(16, 16).isNull(), icon);
 }
 
 void TestFrmMain::panelsAndSplitter() {
@@ -362,9 +362,9 @@ void TestFrmMain::firmwareDialogListsEveryKindFirst() {
 
 void TestFrmMain::folders() {
     const QString application = QString::fromStdString(window_->applicationFolder());
-    QCOMPARE(application, QCoreApplication::applicationDirPath() + "/");
+    QCOMPARE(application, QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"));
     const QString work = QString::fromStdString(window_->workFolder());
-    QCOMPARE(work, QString::fromStdString(home_->path()) + "/.Zelk");
+    QCOMPARE(work, QDir::toNativeSeparators(QString::fromStdString(home_->path()) + "/.Zelk"));
     QVERIFY(QFileInfo(work).isDir());
 }
 
