@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Builds avr-objcopy.exe (64-bit Windows, target AVR) from Debian's own binutils source
+# package with MinGW-w64, and installs it into a cache folder outside the checkout:
+#   ~/.cache/zelk-tool/avr-objcopy-VERSION-mingw64-HASH/avr-objcopy.exe
+# Built once per machine: a second run finds it and only prints the path. Only objcopy is
+# made (bfd, libiberty and the binutils folder); it is linked statically so that it runs
+# beside the programs without any DLL of its own. Runs under `nice` (ZELK_NICE, default 15).
+#
+# Usage: scripts/build-avr-objcopy-windows.sh [--print-path]
+# The last line printed is the path of avr-objcopy.exe.
+set -euo pipefail
+script_name=build-avr-objcopy-windows
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=windows-build-common.sh
+source "$root/scripts/windows-build-common.sh"
+
+# The same binutils version as the machine's own.
+version=$(dpkg-query -W -f='${Version}' binutils 2>/dev/null) ||
+    die "binutils is missing: run scripts/install-deps.sh"
+upstream=${version%%-*}
+host=x86_64-w64-mingw32
+
+configure_options=(
+    --host=$host --target=avr --prefix=/zelk-unused
+    --disable-gdb --disable-gdbserver --disable-ld --disable-gold --disable-gas --disable-sim
+    --disable-gprof --disable-libdecnumber --disable-readline --disable-nls --disable-werror
+    --disable-shared --disable-plugins --without-debuginfod --without-zstd
+    # Without texinfo the bfd documentation step would stop the build.
+    MAKEINFO=true
+    CC=$host-gcc-posix CXX=$host-g++-posix
+    "CFLAGS=-O2" "LDFLAGS=-static -static-libgcc"
+)
+hash=$({
+    echo "$version"
+    printf '%s\n' "${configure_options[@]}"
+} | short_hash)
+folder=$zelk_cache_root/avr-objcopy-$upstream-mingw64-$hash
+program=$folder/avr-objcopy.exe
+work=$zelk_cache_root/work/avr-objcopy-$upstream-mingw64-$hash
+
+if [[ "${1:-}" == --print-path ]]; then
+    echo "$program"
+    exit 0
+fi
+if [[ -f "$program" ]]; then
+    say "avr-objcopy.exe is already built"
+    echo "$program"
+    exit 0
+fi
+
+command -v $host-gcc-posix >/dev/null || die "$host-gcc-posix is missing: run scripts/install-deps.sh"
+renice -n "${ZELK_NICE:-15}" -p $$ >/dev/null || true
+
+total=$SECONDS
+say "building avr-objcopy.exe from binutils $version into $folder"
+stage "source entries" ensure_debian_sources binutils
+stage "fetching binutils $version" fetch_source binutils "$version" "$work/source"
+src=$work/source/tree
+
+configure() {
+    mkdir -p "$work/build"
+    (cd "$work/build" && "$src/configure" "${configure_options[@]}") >"$work/configure.log" 2>&1 || {
+        tail -30 "$work/configure.log" >&2
+        return 1
+    }
+}
+[[ -f "$work/build/Makefile" ]] || stage "configuring (log: $work/configure.log)" configure
+
+build() {
+    # bfd and libiberty, then objcopy alone out of the binutils folder.
+    make -C "$work/build" -j"$(nproc)" configure-binutils all-bfd all-libiberty all-libsframe \
+        >"$work/build.log" 2>&1 &&
+        make -C "$work/build/binutils" -j"$(nproc)" objcopy.exe >>"$work/build.log" 2>&1 || {
+        tail -30 "$work/build.log" >&2
+        return 1
+    }
+}
+stage "building objcopy (log: $work/build.log)" build
+
+install_program() {
+    local built=$work/build/binutils/objcopy.exe
+    [[ -f "$work/build/binutils/.libs/objcopy.exe" ]] && built=$work/build/binutils/.libs/objcopy.exe
+    [[ -f "$built" ]] || {
+        echo "the build left no objcopy.exe" >&2
+        return 1
+    }
+    mkdir -p "$folder"
+    $host-strip -o "$program.part" "$built" && mv "$program.part" "$program"
+}
+stage "installing" install_program
+rm -rf "$work"
+took=$((SECONDS - total))
+say "avr-objcopy.exe built in $((took / 60)) min $((took % 60)) s"
+echo "$program"

@@ -1,0 +1,78 @@
+# Shared by the scripts that build Windows parts from Debian's source packages
+# (build-qt-windows.sh, build-avr-objcopy-windows.sh). Sourced, not run.
+
+# Built parts live outside the checkout, once per machine.
+zelk_cache_root=${ZELK_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zelk-tool}
+
+say() { printf '== %s: %s\n' "$script_name" "$*"; }
+die() {
+    printf '%s: %s\n' "$script_name" "$*" >&2
+    exit 1
+}
+
+# Runs one stage and reports how long it took: stage NAME COMMAND...
+stage() {
+    local name=$1 start=$SECONDS
+    shift
+    say "$name ..."
+    "$@" || die "$name failed (exit code $?)"
+    local took=$((SECONDS - start))
+    say "$name: done in $((took / 60)) min $((took % 60)) s"
+}
+
+as_root() {
+    if [[ $(id -u) -eq 0 ]]; then
+        "$@"
+    else
+        command -v sudo >/dev/null || die "need root (or sudo) for: $*"
+        sudo "$@"
+    fi
+}
+
+# apt-get source needs a deb-src entry. The machine's Debian entry names the registry it
+# already uses; the source entry copies it (URIs, Suites, Components, Signed-By) so that
+# nothing else is ever contacted.
+ensure_debian_sources() {
+    if apt-cache showsrc "$1" 2>/dev/null | grep -q '^Package:'; then
+        return 0
+    fi
+    local main=/etc/apt/sources.list.d/debian.sources
+    local entry=/etc/apt/sources.list.d/zelk-tool-deb-src.sources
+    [[ -r "$main" ]] || die "$main is missing: cannot tell which Debian registry this machine uses"
+    say "adding source entries ($entry) mirroring $main"
+    local text
+    # Each deb stanza of the main file becomes a deb-src stanza; comments are left out.
+    text=$(awk '
+        /^[[:space:]]*#/ { next }
+        /^Types:/ { if ($0 ~ /[[:space:]]deb([[:space:]]|$)/) { keep = 1; print "Types: deb-src" } else keep = 0; next }
+        /^[[:space:]]*$/ { if (keep) print ""; keep = 0; next }
+        keep { print }
+    ' "$main")
+    [[ "$text" == *URIs:* ]] || die "found no deb entry with URIs in $main"
+    printf '# Source packages from the same registry as %s (added by Zelk Tool'"'"'s Windows build).\n%s\n' \
+        "$main" "$text" | as_root tee "$entry" >/dev/null
+    as_root apt-get update -qq || die "apt-get update failed after adding $entry"
+    apt-cache showsrc "$1" 2>/dev/null | grep -q '^Package:' ||
+        die "the registry offers no source package $1"
+}
+
+# Fetches and unpacks one Debian source package version into DIR (once): fetch_source
+# PACKAGE VERSION DIR. The unpacked tree ends up in DIR/tree.
+fetch_source() {
+    local package=$1 version=$2 dir=$3
+    [[ -f "$dir/tree/.zelk-unpacked" ]] && return 0
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    (cd "$dir" && apt-get source -q "$package=$version") ||
+        die "apt-get source $package=$version failed"
+    local tree
+    tree=$(find "$dir" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -1)
+    [[ -n "$tree" ]] || die "apt-get source left no $package-* folder in $dir"
+    mv "$tree" "$dir/tree"
+    # The downloaded archives are not needed once unpacked.
+    rm -f "$dir"/*.tar.* "$dir"/*.dsc
+    touch "$dir/tree/.zelk-unpacked"
+}
+
+# The first 12 hex digits of the SHA-256 of the standard input.
+short_hash() { sha256sum | cut -c1-12; }
