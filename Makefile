@@ -1,4 +1,5 @@
-# The two everyday commands: `make run` and `make test`.
+# The two everyday commands: `make run` and `make test`; `make windows` makes the Windows
+# zip and installer.
 BUILD_DIR ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 WERROR := $(if $(CI),ON,OFF)
@@ -13,6 +14,7 @@ run: build
 SANITIZE ?= 1
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600
+	@scripts/test-windows-qt-if-built.sh $(WINDOWS_BUILD_DIR)
 ifneq ($(SANITIZE),0)
 	scripts/sanitize.sh
 endif
@@ -39,3 +41,15 @@ bench: build
 .PHONY: test-windows
 test-windows: build
 	ZELK_WERROR=$(WERROR) scripts/test-windows.sh $(BUILD_DIR)
+
+# Everything for Windows from nothing: Qt and avr-objcopy for Windows from Debian's sources
+# (once per machine, cached in ~/.cache/zelk-tool), the programs, and in $(WINDOWS_BUILD_DIR)
+# zelk-tool-VERSION-win64.zip and the installer zelk-tool-VERSION-win64.exe.
+WINDOWS_BUILD_DIR ?= build-windows
+.PHONY: windows test-windows-package
+windows:
+	ZELK_WERROR=$(WERROR) scripts/make-windows.sh $(WINDOWS_BUILD_DIR)
+
+# The installer under Wine: silent install, the program's main window, silent uninstall.
+test-windows-package:
+	scripts/test-windows-package.sh $(WINDOWS_BUILD_DIR)

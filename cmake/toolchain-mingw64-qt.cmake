@@ -27,6 +27,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# zelk links zlib itself; the static library spares a zlib1.dll beside it.
+set(ZLIB_USE_STATIC_LIBS ON)
+
 # ctest runs the Windows programs through Wine, in the prefix the caller chose (WINEPREFIX).
 find_program(ZELK_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(ZELK_WINE)

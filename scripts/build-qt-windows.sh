@@ -2,7 +2,7 @@
 # Builds Qt (Core, Gui, Widgets, Test, the windows platform plugin and the styles) for 64-bit
 # Windows from Debian's own source package qt6-base, with MinGW-w64 (posix thread model),
 # and installs it into a cache folder outside the checkout:
-#   ~/.cache/zelk-tool/qt-VERSION-mingw64-HASH   (HASH: of the options, patches, toolchain)
+#   ~/.cache/zelk-tool/qt-VERSION-mingw64-HASH   (HASH: of the options, patches, compiler)
 # It is built once per machine: a second run finds the stamp and only prints the folder.
 # The build runs under `nice` (ZELK_NICE, default 15) and takes long (see README).
 #
@@ -18,6 +18,8 @@ source "$root/scripts/windows-build-common.sh"
 toolchain=$root/cmake/toolchain-mingw64-qt.cmake
 patches=("$root/packaging/windows/qt6-base-isSoftwareGl-guard.patch")
 
+command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
+    die "x86_64-w64-mingw32-g++-posix is missing: run scripts/install-deps.sh"
 # The host tools (moc, uic, rcc) come from the Linux Qt, so the source must be the same
 # Debian version.
 host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null) ||
@@ -37,10 +39,13 @@ options=(
     # Debian's source leaves out the Wintab header the tablet support needs.
     -DFEATURE_tabletevent=OFF
 )
+# What makes one build differ from another: the source version, the options, the patches and
+# the compiler. (Not the toolchain file's text: it also serves the programs' build.)
 hash=$({
     echo "$host_version"
     printf '%s\n' "${options[@]}"
-    cat "$toolchain" "${patches[@]}"
+    cat "${patches[@]}"
+    x86_64-w64-mingw32-g++-posix --version | head -1
 } | short_hash)
 prefix=$zelk_cache_root/qt-$upstream-mingw64-$hash
 stamp=$prefix/.zelk-tool-built
@@ -56,8 +61,6 @@ if [[ -f "$stamp" ]]; then
     exit 0
 fi
 
-command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
-    die "x86_64-w64-mingw32-g++-posix is missing: run scripts/install-deps.sh"
 command -v ninja >/dev/null || die "ninja is missing: run scripts/install-deps.sh"
 renice -n "${ZELK_NICE:-15}" -p $$ >/dev/null || true
 
