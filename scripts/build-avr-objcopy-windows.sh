@@ -77,7 +77,7 @@ build() {
 }
 stage "building objcopy (log: $work/build.log)" build
 
-install_program() {
+strip_program() {
     local built=$work/build/binutils/objcopy.exe
     [[ -f "$work/build/binutils/.libs/objcopy.exe" ]] && built=$work/build/binutils/.libs/objcopy.exe
     [[ -f "$built" ]] || {
@@ -85,9 +85,13 @@ install_program() {
         return 1
     }
     mkdir -p "$folder"
-    $host-strip -o "$program.part" "$built" && mv "$program.part" "$program"
+    $host-strip -o "$work/avr-objcopy.exe" "$built"
 }
-stage "installing" install_program
+stage "stripping" strip_program
+# Cached only once it converts like Debian's avr-objcopy.
+stage "checking it under Wine" "$root/scripts/test-avr-objcopy-windows.sh" "$work/avr-objcopy.exe"
+mv "$work/avr-objcopy.exe" "$program.part"
+mv "$program.part" "$program"
 rm -rf "$work"
 took=$((SECONDS - total))
 say "avr-objcopy.exe built in $((took / 60)) min $((took % 60)) s"
