@@ -36,6 +36,11 @@ demo: build
 # Benchmarks print their figures.
 bench: build
 	scripts/bench.sh $(BUILD_DIR)
+	@if ls $(WINDOWS_BUILD_DIR)/zelk-tool-*-win64.zip >/dev/null 2>&1; then \
+		scripts/bench-windows.sh $(WINDOWS_BUILD_DIR); \
+	else \
+		echo "Windows figures left out: no zip in $(WINDOWS_BUILD_DIR) (make windows makes it)"; \
+	fi
 
 # The core built for Windows (MinGW-w64) and its tests run under Wine; `make test` runs it too.
 .PHONY: test-windows

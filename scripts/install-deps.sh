@@ -17,8 +17,9 @@ packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 )
 if [[ "${1:-}" == --windows ]]; then
-    # apt-get source unpacks with dpkg-source; nsis makes the installer.
-    packages+=(dpkg-dev patch xz-utils nsis)
+    # apt-get source unpacks with dpkg-source; nsis makes the installer; xwininfo (x11-utils)
+    # finds the program's window on the virtual display.
+    packages+=(dpkg-dev patch xz-utils nsis x11-utils)
 fi
 
 missing=()

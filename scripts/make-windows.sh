@@ -49,24 +49,15 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name=zelk-tool-$version-win64
 folder=$build/package/$name
 
-# The DLLs Windows itself has: every DLL Wine provides as its own. Anything else a program
-# or plugin imports must be in the folder.
-system_dlls=$(find /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows \
-    -maxdepth 1 -iname '*.dll' -printf '%f\n' 2>/dev/null | tr '[:upper:]' '[:lower:]' | sort -u)
-[[ -n "$system_dlls" ]] || die "found no Wine DLLs to tell Windows' own DLLs apart (package wine64)"
-gcc_runtime_dir=$(dirname "$($host-g++-posix -print-file-name=libstdc++-6.dll)")
-dll_folders=("$qt/bin" "$gcc_runtime_dir" "/usr/$host/lib")
-
-imports_of() { $host-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'; }
+dll_folders=("$qt/bin" "$(dirname "$($host-g++-posix -print-file-name=libstdc++-6.dll)")" "/usr/$host/lib")
 
 assemble() {
     rm -rf "$folder"
     mkdir -p "$folder/platforms" "$folder/styles" "$folder/translations"
-    local program found=0
+    local program
     for program in app/zelk-tool cli/zelk sim/zelk-sim; do
         if [[ -f "$build/$program.exe" ]]; then
             $host-strip -o "$folder/$(basename "$program").exe" "$build/$program.exe"
-            found=$((found + 1))
         else
             say "  $(basename "$program").exe is not built for Windows by this version: left out"
         fi
@@ -88,28 +79,7 @@ assemble() {
     cp "$root/packaging/windows/qt.conf" "$folder/"
 
     # Every DLL the programs and plugins import, and what those import in turn.
-    local queue=() seen=" " file dll lower where dir
-    mapfile -t queue < <(find "$folder" -iname '*.exe' -o -iname '*.dll')
-    while ((${#queue[@]})); do
-        file=${queue[0]}
-        queue=("${queue[@]:1}")
-        while IFS= read -r dll; do
-            lower=${dll,,}
-            [[ "$seen" == *" $lower "* ]] && continue
-            seen+="$lower "
-            grep -qxF "$lower" <<<"$system_dlls" && continue
-            where=
-            for dir in "${dll_folders[@]}"; do
-                [[ -f "$dir/$dll" ]] && where=$dir/$dll && break
-            done
-            [[ -n "$where" ]] || {
-                echo "$(basename "$file") imports $dll, found neither in Windows nor in ${dll_folders[*]}" >&2
-                return 1
-            }
-            cp "$where" "$folder/"
-            queue+=("$folder/$dll")
-        done < <(imports_of "$file")
-    done
+    copy_imported_dlls "$folder" "${dll_folders[@]}" || return 1
     say "  $(find "$folder" -type f | wc -l) files, $(du -sh "$folder" | cut -f1) unpacked"
 }
 stage "putting the folder together ($folder)" assemble

@@ -76,3 +76,42 @@ fetch_source() {
 
 # The first 12 hex digits of the SHA-256 of the standard input.
 short_hash() { sha256sum | cut -c1-12; }
+
+# Copies into FOLDER every DLL that its .exe and .dll files import, and what those import in
+# turn, from the first of DLL_FOLDERS that has it; Windows' own DLLs (those Wine provides,
+# and the API sets) stay out. Fails naming a DLL found nowhere.
+#   copy_imported_dlls FOLDER DLL_FOLDER...
+copy_imported_dlls() {
+    local folder=$1
+    shift
+    local system_dlls
+    system_dlls=$(find /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows \
+        -maxdepth 1 -iname '*.dll' -printf '%f\n' 2>/dev/null | tr '[:upper:]' '[:lower:]' | sort -u)
+    [[ -n "$system_dlls" ]] || {
+        echo "found no Wine DLLs to tell Windows' own DLLs apart (package wine64)" >&2
+        return 1
+    }
+    local queue=() seen=" " file dll lower where dir
+    mapfile -t queue < <(find "$folder" -iname '*.exe' -o -iname '*.dll')
+    while ((${#queue[@]})); do
+        file=${queue[0]}
+        queue=("${queue[@]:1}")
+        while IFS= read -r dll; do
+            lower=${dll,,}
+            [[ "$seen" == *" $lower "* ]] && continue
+            seen+="$lower "
+            [[ "$lower" == api-ms-win-* || "$lower" == ext-ms-* ]] && continue
+            grep -qxF "$lower" <<<"$system_dlls" && continue
+            where=
+            for dir in "$@"; do
+                [[ -f "$dir/$dll" ]] && where=$dir/$dll && break
+            done
+            [[ -n "$where" ]] || {
+                echo "$(basename "$file") imports $dll, found neither in Windows nor in $*" >&2
+                return 1
+            }
+            cp "$where" "$folder/"
+            queue+=("$folder/$dll")
+        done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    done
+}
