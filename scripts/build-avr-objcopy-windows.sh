@@ -21,13 +21,13 @@ upstream=${version%%-*}
 host=x86_64-w64-mingw32
 
 configure_options=(
-    --host=$host --target=avr --prefix=/zelk-unused
+    "--host=$host" --target=avr --prefix=/zelk-unused
     --disable-gdb --disable-gdbserver --disable-ld --disable-gold --disable-gas --disable-sim
     --disable-gprof --disable-libdecnumber --disable-readline --disable-nls --disable-werror
     --disable-shared --disable-plugins --without-debuginfod --without-zstd
     # Without texinfo the bfd documentation step would stop the build.
     MAKEINFO=true
-    CC=$host-gcc-posix CXX=$host-g++-posix
+    "CC=$host-gcc-posix" "CXX=$host-g++-posix"
     "CFLAGS=-O2" "LDFLAGS=-static -static-libgcc"
 )
 hash=$({

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts that build Windows parts from Debian's source packages
 # (build-qt-windows.sh, build-avr-objcopy-windows.sh). Sourced, not run.
 

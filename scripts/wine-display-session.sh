@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A private Wine prefix and a virtual display (Xvfb) for running the Windows programs as a
 # user would. Sourced by test-windows-package.sh and bench-windows.sh; the caller sets
 # script_name and work (a temporary folder it removes) and calls wine_session_stop on exit.
@@ -22,7 +23,7 @@ wine_session_start() {
     unset WAYLAND_DISPLAY
     printf '== making the Wine prefix\n'
     local start=$SECONDS
-    DISPLAY= timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 ||
+    env -u DISPLAY timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 ||
         wine_session_die "wineboot failed: $(tail -5 "$work/wineboot.log")"
     # A wineserver started without a display would keep its windows off the virtual display.
     timeout 30 wineserver -k 2>/dev/null || true
