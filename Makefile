@@ -14,7 +14,7 @@ run: build
 SANITIZE ?= 1
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600
-	@scripts/test-windows-qt-if-built.sh $(WINDOWS_BUILD_DIR)
+	@scripts/test-windows-qt-if-built.sh $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
 ifneq ($(SANITIZE),0)
 	scripts/sanitize.sh
 endif
@@ -37,7 +37,8 @@ demo: build
 bench: build
 	scripts/bench.sh $(BUILD_DIR)
 	@if ls $(WINDOWS_BUILD_DIR)/zelk-tool-*-win64.zip >/dev/null 2>&1; then \
-		scripts/bench-windows.sh $(WINDOWS_BUILD_DIR); \
+		scripts/bench-windows-start.sh $(WINDOWS_BUILD_DIR) && \
+		ZELK_NATIVE_BUILD=$(BUILD_DIR) scripts/bench-windows.sh; \
 	else \
 		echo "Windows figures left out: no zip in $(WINDOWS_BUILD_DIR) (make windows makes it)"; \
 	fi

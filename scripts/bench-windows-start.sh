@@ -4,9 +4,9 @@
 #   - the time from starting zelk-tool.exe (unpacked from the zip, under Wine on a virtual
 #     display) to its main window on the display: once with no Wine server running (as the
 #     first program of a session) and RUNS times with the server already up.
-# Usage: scripts/bench-windows.sh [WINDOWS_BUILD_DIR]   (default build-windows; RUNS=3)
+# Usage: scripts/bench-windows-start.sh [WINDOWS_BUILD_DIR]   (default build-windows; RUNS=3)
 set -euo pipefail
-script_name=bench-windows
+script_name=bench-windows-start
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-windows}")
 runs=${RUNS:-3}
