@@ -51,13 +51,14 @@ folder=$build/package/$name
 
 dll_folders=("$qt/bin" "$(dirname "$($host-g++-posix -print-file-name=libstdc++-6.dll)")" "/usr/$host/lib")
 
+# Runs in stage's "||" context, where set -e does not act: every step checks itself.
 assemble() {
-    rm -rf "$folder"
-    mkdir -p "$folder/platforms" "$folder/styles" "$folder/translations"
+    rm -rf "$folder" && mkdir -p "$folder/platforms" "$folder/styles" "$folder/translations" ||
+        return 1
     local program
     for program in app/zelk-tool cli/zelk sim/zelk-sim; do
         if [[ -f "$build/$program.exe" ]]; then
-            $host-strip -o "$folder/$(basename "$program").exe" "$build/$program.exe"
+            $host-strip -o "$folder/$(basename "$program").exe" "$build/$program.exe" || return 1
         else
             say "  $(basename "$program").exe is not built for Windows by this version: left out"
         fi
@@ -66,17 +67,17 @@ assemble() {
         echo "zelk-tool.exe was not built" >&2
         return 1
     }
-    cp "$objcopy" "$folder/avr-objcopy.exe"
-    cp "$qt/plugins/platforms/qwindows.dll" "$folder/platforms/"
-    cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
     local qm=/usr/share/qt6/translations/qtbase_ru.qm
     [[ -f "$qm" ]] || {
         echo "$qm is missing (package qt6-translations-l10n)" >&2
         return 1
     }
-    cp "$qm" "$folder/translations/"
-    # Qt finds its plugins and translations relative to the program's folder.
-    cp "$root/packaging/windows/qt.conf" "$folder/"
+    cp "$objcopy" "$folder/avr-objcopy.exe" &&
+        cp "$qt/plugins/platforms/qwindows.dll" "$folder/platforms/" &&
+        cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/" &&
+        cp "$qm" "$folder/translations/" &&
+        # Qt finds its plugins and translations relative to the program's folder.
+        cp "$root/packaging/windows/qt.conf" "$folder/" || return 1
 
     # Every DLL the programs and plugins import, and what those import in turn.
     copy_imported_dlls "$folder" "${dll_folders[@]}" || return 1
