@@ -111,7 +111,7 @@ copy_imported_dlls() {
                 echo "$(basename "$file") imports $dll, found neither in Windows nor in $*" >&2
                 return 1
             }
-            cp "$where" "$folder/"
+            cp "$where" "$folder/" || return 1
             queue+=("$folder/$dll")
         done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p')
     done
