@@ -25,7 +25,7 @@ configure_options=(
     --disable-gdb --disable-gdbserver --disable-ld --disable-gold --disable-gas --disable-sim
     --disable-gprof --disable-libdecnumber --disable-readline --disable-nls --disable-werror
     --disable-shared --disable-plugins --without-debuginfod --without-zstd
-    # Without texinfo the bfd documentation step would stop the build.
+    # Without texinfo the bfd documentation step would stop the build (see the make calls).
     MAKEINFO=true
     "CC=$host-gcc-posix" "CXX=$host-g++-posix"
     "CFLAGS=-O2" "LDFLAGS=-static -static-libgcc"
@@ -68,9 +68,12 @@ configure() {
 
 build() {
     # bfd and libiberty, then objcopy alone out of the binutils folder.
-    make -C "$work/build" -j"$(nproc)" configure-binutils all-bfd all-libiberty all-libsframe \
-        >"$work/build.log" 2>&1 &&
-        make -C "$work/build/binutils" -j"$(nproc)" objcopy.exe >>"$work/build.log" 2>&1 || {
+    # MAKEINFO=true for make too: the sub-configures find no makeinfo and the bfd manual
+    # would stop the build.
+    make -C "$work/build" -j"$(nproc)" MAKEINFO=true configure-binutils all-bfd all-libiberty \
+        all-libsframe >"$work/build.log" 2>&1 &&
+        make -C "$work/build/binutils" -j"$(nproc)" MAKEINFO=true objcopy.exe \
+            >>"$work/build.log" 2>&1 || {
         tail -30 "$work/build.log" >&2
         return 1
     }
