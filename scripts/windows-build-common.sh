@@ -33,8 +33,14 @@ as_root() {
 # apt-get source needs a deb-src entry. The machine's Debian entry names the registry it
 # already uses; the source entry copies it (URIs, Suites, Components, Signed-By) so that
 # nothing else is ever contacted.
+has_source_package() {
+    # Whole output first: grep -q would end the pipe early and pipefail would call that a failure.
+    local text
+    text=$(apt-cache showsrc "$1" 2>/dev/null) || true
+    [[ "$text" == *"Package: $1"* ]]
+}
 ensure_debian_sources() {
-    if apt-cache showsrc "$1" 2>/dev/null | grep -q '^Package:'; then
+    if has_source_package "$1"; then
         return 0
     fi
     local main=/etc/apt/sources.list.d/debian.sources
@@ -53,8 +59,7 @@ ensure_debian_sources() {
     printf '# Source packages from the same registry as %s (added by Zelk Tool'"'"'s Windows build).\n%s\n' \
         "$main" "$text" | as_root tee "$entry" >/dev/null
     as_root apt-get update -qq || die "apt-get update failed after adding $entry"
-    apt-cache showsrc "$1" 2>/dev/null | grep -q '^Package:' ||
-        die "the registry offers no source package $1"
+    has_source_package "$1" || die "the registry offers no source package $1"
 }
 
 # Fetches and unpacks one Debian source package version into DIR (once): fetch_source
