@@ -67,7 +67,7 @@ for ((i = 0; i < runs; i++)); do
     warm+=("$(start_once)")
     # The closed window must be gone before the next start looks for a new one.
     gone_by=$((SECONDS + 30))
-    while xwininfo -root -tree 2>/dev/null | grep -qF '"Zelk Tool": ('; do
+    while window_shown "Zelk Tool"; do
         ((SECONDS < gone_by)) || wine_session_die "the closed main window stays on the display"
         sleep 0.1
     done

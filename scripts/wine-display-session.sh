@@ -51,13 +51,21 @@ wine_session_stop() {
     return 0
 }
 
+# A window titled TITLE is on the display. (The whole tree first: grep -q would end the
+# pipe early, and pipefail would count that as "not there".)
+window_shown() {
+    local tree
+    tree=$(xwininfo -root -tree 2>/dev/null) || return 1
+    [[ "$tree" == *"\"$1\": ("* ]]
+}
+
 # Waits until a top-level window titled TITLE is on the display while PID runs; prints the
 # nanoseconds since BEGIN (from date +%s%N). wait_for_window TITLE PID BEGIN LIMIT_SECONDS
 wait_for_window() {
     local title=$1 pid=$2 begin=$3 deadline=$((SECONDS + $4))
     while ((SECONDS < deadline)); do
         kill -0 "$pid" 2>/dev/null || return 1
-        if xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\": ("; then
+        if window_shown "$title"; then
             echo $(($(date +%s%N) - begin))
             return 0
         fi
