@@ -22,7 +22,7 @@ if [[ "${1:-}" == --screenshot ]]; then
     shift 2
 fi
 build=$(realpath -m "${1:-$root/build-windows}")
-window_limit=120 # seconds for the main window to show
+window_limit=300 # seconds for the main window to show (long only on a loaded machine)
 run_limit=300    # seconds for the installer and the uninstaller
 
 # shellcheck source=wine-display-session.sh
@@ -63,7 +63,7 @@ check() { # description, command...
         say "  FAILED: $what"
     fi
 }
-registry_has_key() { timeout 60 "$wine" reg query "$uninstall_key" >/dev/null 2>&1; }
+registry_has_key() { timeout "$run_limit" "$wine" reg query "$uninstall_key" >/dev/null 2>&1; }
 registry_lacks_key() { ! registry_has_key; }
 
 # One install, start and uninstall. $1: a Windows folder for /D, or empty for the default.

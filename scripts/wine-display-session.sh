@@ -51,12 +51,19 @@ wine_session_stop() {
     return 0
 }
 
-# A window titled TITLE is on the display. (The whole tree first: grep -q would end the
-# pipe early, and pipefail would count that as "not there".)
+# A window titled TITLE is mapped on the display (the tree also lists windows not yet, or
+# no longer, shown). Whole outputs are read before matching: grep -q would end a pipe early,
+# and pipefail would count that as "not there".
 window_shown() {
-    local tree
+    local tree line id info
     tree=$(xwininfo -root -tree 2>/dev/null) || return 1
-    [[ "$tree" == *"\"$1\": ("* ]]
+    while IFS= read -r line; do
+        [[ "$line" == *"\"$1\": ("* ]] || continue
+        read -r id _ <<<"$line"
+        info=$(xwininfo -id "$id" 2>/dev/null) || continue
+        [[ "$info" == *"Map State: IsViewable"* ]] && return 0
+    done <<<"$tree"
+    return 1
 }
 
 # Waits until a top-level window titled TITLE is on the display while PID runs; prints the
