@@ -30,13 +30,18 @@ configure_options=(
     "CC=$host-gcc-posix" "CXX=$host-g++-posix"
     "CFLAGS=-O2" "LDFLAGS=-static -static-libgcc"
 )
-hash=$({
+resource=$root/packaging/windows/avr-objcopy.rc
+manifest=$root/packaging/windows/avr-objcopy-utf8.manifest
+# The work folder (source, configured tree) depends on the source and the options; the
+# result also on the manifest linked in at the end.
+build_hash=$({
     echo "$version"
     printf '%s\n' "${configure_options[@]}"
 } | short_hash)
+hash=$(cat <(echo "$build_hash") "$resource" "$manifest" | short_hash)
 folder=$zelk_cache_root/avr-objcopy-$upstream-mingw64-$hash
 program=$folder/avr-objcopy.exe
-work=$zelk_cache_root/work/avr-objcopy-$upstream-mingw64-$hash
+work=$zelk_cache_root/work/avr-objcopy-$upstream-mingw64-$build_hash
 
 if [[ "${1:-}" == --print-path ]]; then
     echo "$program"
@@ -70,10 +75,14 @@ build() {
     # bfd and libiberty, then objcopy alone out of the binutils folder.
     # MAKEINFO=true for make too: the sub-configures find no makeinfo and the bfd manual
     # would stop the build.
+    # The manifest that gives objcopy the UTF-8 code page goes in with the final link.
     make -C "$work/build" -j"$(nproc)" MAKEINFO=true configure-binutils all-bfd all-libiberty \
         all-libsframe >"$work/build.log" 2>&1 &&
+        $host-windres --include-dir "$(dirname "$manifest")" -o "$work/build/utf8-manifest.o" \
+            "$resource" >>"$work/build.log" 2>&1 &&
+        rm -f "$work/build/binutils/objcopy.exe" &&
         make -C "$work/build/binutils" -j"$(nproc)" MAKEINFO=true objcopy.exe \
-            >>"$work/build.log" 2>&1 || {
+            "objcopy_LDADD=\$(LDADD) $work/build/utf8-manifest.o" >>"$work/build.log" 2>&1 || {
         tail -30 "$work/build.log" >&2
         return 1
     }
