@@ -30,15 +30,19 @@ configure_options=(
     "CC=$host-gcc-posix" "CXX=$host-g++-posix"
     "CFLAGS=-O2" "LDFLAGS=-static -static-libgcc"
 )
+patches=("$root/packaging/windows/binutils-bfdio-acp.patch")
 resource=$root/packaging/windows/avr-objcopy.rc
 manifest=$root/packaging/windows/avr-objcopy-utf8.manifest
 # The work folder (source, configured tree) depends on the source and the options; the
-# result also on the manifest linked in at the end.
+# result also on the patches (make recompiles what they touch) and the manifest.
 build_hash=$({
     echo "$version"
     printf '%s\n' "${configure_options[@]}"
 } | short_hash)
-hash=$(cat <(echo "$build_hash") "$resource" "$manifest" | short_hash)
+for file in "${patches[@]}" "$resource" "$manifest"; do
+    [[ -f "$file" ]] || die "$file is missing"
+done
+hash=$(cat <(echo "$build_hash") "${patches[@]}" "$resource" "$manifest" | short_hash)
 folder=$zelk_cache_root/avr-objcopy-$upstream-mingw64-$hash
 program=$folder/avr-objcopy.exe
 work=$zelk_cache_root/work/avr-objcopy-$upstream-mingw64-$build_hash
@@ -61,6 +65,19 @@ say "building avr-objcopy.exe from binutils $version into $folder"
 stage "source entries" ensure_debian_sources binutils
 stage "fetching binutils $version" fetch_source binutils "$version" "$work/source"
 src=$work/source/tree
+
+apply_patches() {
+    local patch
+    for patch in "${patches[@]}"; do
+        if patch -d "$src" -p1 -R --dry-run -s -f <"$patch" >/dev/null 2>&1; then
+            say "  already applied: $(basename "$patch")"
+        else
+            patch -d "$src" -p1 -s -f <"$patch" || return 1
+            say "  applied: $(basename "$patch")"
+        fi
+    done
+}
+stage "patching" apply_patches
 
 configure() {
     mkdir -p "$work/build"
