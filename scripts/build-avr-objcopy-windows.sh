@@ -66,18 +66,7 @@ stage "source entries" ensure_debian_sources binutils
 stage "fetching binutils $version" fetch_source binutils "$version" "$work/source"
 src=$work/source/tree
 
-apply_patches() {
-    local patch
-    for patch in "${patches[@]}"; do
-        if patch -d "$src" -p1 -R --dry-run -s -f <"$patch" >/dev/null 2>&1; then
-            say "  already applied: $(basename "$patch")"
-        else
-            patch -d "$src" -p1 -s -f <"$patch" || return 1
-            say "  applied: $(basename "$patch")"
-        fi
-    done
-}
-stage "patching" apply_patches
+stage "patching" apply_source_patches "$src" "${patches[@]}"
 
 configure() {
     mkdir -p "$work/build"

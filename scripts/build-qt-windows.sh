@@ -17,6 +17,9 @@ source "$root/scripts/windows-build-common.sh"
 
 toolchain=$root/cmake/toolchain-mingw64-qt.cmake
 patches=("$root/packaging/windows/qt6-base-isSoftwareGl-guard.patch")
+for file in "$toolchain" "${patches[@]}"; do
+    [[ -f "$file" ]] || die "$file is missing"
+done
 
 command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
     die "x86_64-w64-mingw32-g++-posix is missing: run scripts/install-deps.sh"
@@ -70,19 +73,7 @@ stage "source entries" ensure_debian_sources qt6-base
 stage "fetching qt6-base $host_version" fetch_source qt6-base "$host_version" "$work/source"
 src=$work/source/tree
 
-apply_patches() {
-    local patch
-    for patch in "${patches[@]}"; do
-        [[ -f "$patch" ]] || { echo "missing patch $patch" >&2; return 1; }
-        if patch -d "$src" -p1 -R --dry-run -s -f <"$patch" >/dev/null 2>&1; then
-            say "  already applied: $(basename "$patch")"
-        else
-            patch -d "$src" -p1 -s -f <"$patch" || return 1
-            say "  applied: $(basename "$patch")"
-        fi
-    done
-}
-stage "patching" apply_patches
+stage "patching" apply_source_patches "$src" "${patches[@]}"
 
 configure() {
     cmake -S "$src" -B "$work/build" -G Ninja --toolchain "$toolchain" \

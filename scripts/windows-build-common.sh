@@ -80,6 +80,25 @@ fetch_source() {
     touch "$dir/tree/.zelk-unpacked"
 }
 
+# Applies each patch (-p1) to the source tree SRC unless it is already applied:
+# apply_source_patches SRC PATCH...
+apply_source_patches() {
+    local src=$1 patch
+    shift
+    for patch in "$@"; do
+        [[ -f "$patch" ]] || {
+            echo "missing patch $patch" >&2
+            return 1
+        }
+        if patch -d "$src" -p1 -R --dry-run -s -f <"$patch" >/dev/null 2>&1; then
+            say "  already applied: $(basename "$patch")"
+        else
+            patch -d "$src" -p1 -s -f <"$patch" || return 1
+            say "  applied: $(basename "$patch")"
+        fi
+    done
+}
+
 # The first 12 hex digits of the SHA-256 of the standard input.
 short_hash() { sha256sum | cut -c1-12; }
 
