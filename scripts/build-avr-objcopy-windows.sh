@@ -102,12 +102,12 @@ strip_program() {
         echo "the build left no objcopy.exe" >&2
         return 1
     }
-    mkdir -p "$folder"
     $host-strip -o "$work/avr-objcopy.exe" "$built"
 }
 stage "stripping" strip_program
 # Cached only once it converts like Debian's avr-objcopy.
 stage "checking it under Wine" "$root/scripts/test-avr-objcopy-windows.sh" "$work/avr-objcopy.exe"
+mkdir -p "$folder"
 mv "$work/avr-objcopy.exe" "$program.part"
 mv "$program.part" "$program"
 rm -rf "$work"
