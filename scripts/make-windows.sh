@@ -30,14 +30,15 @@ objcopy=$("$root/scripts/build-avr-objcopy-windows.sh" --print-path)
 [[ -f "$qt/.zelk-tool-built" && -f "$objcopy" ]] || die "Qt or avr-objcopy.exe is missing after the build"
 
 configure() {
+    mkdir -p "$build" || return 1
     local generator=Ninja
     command -v ninja >/dev/null || generator="Unix Makefiles"
     cmake -S "$root" -B "$build" -G "$generator" --toolchain "$root/cmake/toolchain-mingw64-qt.cmake" \
         -DZELK_QT_WINDOWS_PREFIX="$qt" -DCMAKE_PREFIX_PATH="$qt" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DCMAKE_BUILD_TYPE=Release -DZELK_TESTS=OFF -DZELK_BENCHMARKS=OFF \
-        -DZELK_WERROR="$werror" >"$build.configure.log" 2>&1 || {
-        tail -30 "$build.configure.log" >&2
+        -DZELK_WERROR="$werror" >"$build/configure.log" 2>&1 || {
+        tail -30 "$build/configure.log" >&2
         return 1
     }
 }
