@@ -59,6 +59,7 @@ fi
 
 command -v $host-gcc-posix >/dev/null || die "$host-gcc-posix is missing: run scripts/install-deps.sh"
 renice -n "${ZELK_NICE:-15}" -p $$ >/dev/null || true
+build_lock "avr-objcopy-$upstream-mingw64-$build_hash"
 
 total=$SECONDS
 say "building avr-objcopy.exe from binutils $version into $folder"

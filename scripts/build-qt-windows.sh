@@ -66,6 +66,7 @@ fi
 
 command -v ninja >/dev/null || die "ninja is missing: run scripts/install-deps.sh"
 renice -n "${ZELK_NICE:-15}" -p $$ >/dev/null || true
+build_lock "qt-$upstream-mingw64-$hash"
 
 total=$SECONDS
 say "building Qt $upstream for Windows into $prefix (work folder $work)"

@@ -99,6 +99,15 @@ apply_source_patches() {
     done
 }
 
+# One build of a kind at a time: a second `make windows` while the first still builds would
+# otherwise work in the same folders. Held until the script ends. build_lock NAME
+build_lock() {
+    mkdir -p "$zelk_cache_root" || die "cannot make $zelk_cache_root"
+    exec {zelk_lock_fd}>"$zelk_cache_root/$1.lock"
+    flock -n "$zelk_lock_fd" ||
+        die "another build of $1 is running (lock $zelk_cache_root/$1.lock); wait for it"
+}
+
 # The first 12 hex digits of the SHA-256 of the standard input.
 short_hash() { sha256sum | cut -c1-12; }
 
