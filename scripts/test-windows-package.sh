@@ -4,7 +4,8 @@
 #   for each install folder (the default under Program Files, and one with Cyrillic letters
 #   and spaces chosen with /D):
 #     1. the installer runs silently (/S) and puts the programs, the Start-menu entry and
-#        the uninstaller's registry entry in place;
+#        the uninstaller's registry entry in place (into the default folder also a second
+#        time, over the first, as an update does);
 #     2. the installed zelk-tool.exe starts and shows its main window on the display;
 #     3. the uninstaller, run silently, removes the files, the Start-menu entry and the
 #        registry entry.
@@ -93,6 +94,20 @@ round() {
     check "the uninstaller installed" test -f "$folder/Uninstall.exe"
     check "the Start-menu entry made" test -f "$start_menu/Zelk Tool.lnk"
     check "the uninstaller's registry entry made" registry_has_key
+
+    if [[ -z "$chosen" ]]; then
+        # The same version again over it, as an update does: the installer removes the
+        # installed one silently first, then puts everything back.
+        say "installing again over the installed program"
+        timeout "$run_limit" "$wine" "$installer" /S >"$work/reinstall.log" 2>&1 ||
+            say "  the installer exited with $?"
+        timeout "$run_limit" wineserver -w || true
+        check "after the second installation: zelk-tool.exe, Qt and avr-objcopy.exe in place" \
+            test -f "$folder/zelk-tool.exe" -a -f "$folder/platforms/qwindows.dll" \
+            -a -f "$folder/avr-objcopy.exe" -a -f "$folder/Uninstall.exe"
+        check "after the second installation: the Start-menu and registry entries" \
+            test -f "$start_menu/Zelk Tool.lnk" -a -n "$(registry_has_key && echo yes)"
+    fi
 
     say "starting the installed zelk-tool.exe on the virtual display $DISPLAY"
     local begin took
