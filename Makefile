@@ -1,4 +1,5 @@
-# The two everyday commands: `make run` and `make test`.
+# The two everyday commands: `make run` and `make test`; `make windows` makes the Windows
+# zip and installer.
 BUILD_DIR ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 WERROR := $(if $(CI),ON,OFF)
@@ -16,6 +17,7 @@ TEST_JOBS ?= 4
 test: STARTED := $(shell date +%s)
 test: build
 	scripts/test-suite.sh $(BUILD_DIR) --started $(STARTED) --test-jobs $(TEST_JOBS) $(if $(filter 0,$(SANITIZE)),--no-sanitize)
+	@scripts/test-windows-qt-if-built.sh $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
 
 deps:
 	@scripts/install-deps.sh
@@ -34,8 +36,26 @@ demo: build
 # Benchmarks print their figures.
 bench: build
 	scripts/bench.sh $(BUILD_DIR)
+	@if ls $(WINDOWS_BUILD_DIR)/zelk-tool-*-win64.zip >/dev/null 2>&1; then \
+		scripts/bench-windows-start.sh $(WINDOWS_BUILD_DIR) && \
+		ZELK_NATIVE_BUILD=$(BUILD_DIR) scripts/bench-windows.sh; \
+	else \
+		echo "Windows figures left out: no zip in $(WINDOWS_BUILD_DIR) (make windows makes it)"; \
+	fi
 
 # The core built for Windows (MinGW-w64) and its tests run under Wine; `make test` runs it too.
 .PHONY: test-windows
 test-windows: build
 	ZELK_WERROR=$(WERROR) scripts/test-windows.sh $(BUILD_DIR)
+
+# Everything for Windows from nothing: Qt and avr-objcopy for Windows from Debian's sources
+# (once per machine, cached in ~/.cache/zelk-tool), the programs, and in $(WINDOWS_BUILD_DIR)
+# zelk-tool-VERSION-win64.zip and the installer zelk-tool-VERSION-win64.exe.
+WINDOWS_BUILD_DIR ?= build-windows
+.PHONY: windows test-windows-package
+windows:
+	ZELK_WERROR=$(WERROR) scripts/make-windows.sh $(WINDOWS_BUILD_DIR)
+
+# The installer under Wine: silent install, the program's main window, silent uninstall.
+test-windows-package:
+	scripts/test-windows-package.sh $(WINDOWS_BUILD_DIR)

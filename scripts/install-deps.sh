@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing.
+# With --windows, also what `make windows` needs to build Qt and avr-objcopy for Windows from
+# Debian's source packages and to make the zip and the installer.
 set -euo pipefail
 
 packages=(
@@ -17,6 +19,11 @@ packages=(
     # The core built for Windows and Wine to run its tests (scripts/test-windows.sh).
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 )
+if [[ "${1:-}" == --windows ]]; then
+    # apt-get source unpacks with dpkg-source; nsis makes the installer; xwininfo (x11-utils)
+    # finds the program's window on the virtual display.
+    packages+=(dpkg-dev patch xz-utils nsis x11-utils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
