@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <vector>
 
 #ifdef _WIN32
@@ -38,7 +37,9 @@ struct WinsockSession {
     }
     ~WinsockSession() { WSACleanup(); }
 };
-void ensureWinsock() { static WinsockSession session; }
+void ensureWinsock() {
+    static WinsockSession session;
+}
 constexpr std::uintptr_t kInvalid = INVALID_SOCKET;
 #else
 void ensureWinsock() {}
@@ -46,41 +47,6 @@ constexpr int kInvalid = -1;
 #endif
 
 } // namespace
-
-std::string Endpoint::addressText() const {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (address >> 24) & 0xFFu,
-                  (address >> 16) & 0xFFu, (address >> 8) & 0xFFu, address & 0xFFu);
-    return text;
-}
-
-bool parseEndpoint(const std::string& ip, const std::string& port, Endpoint& out) {
-    unsigned parts[4];
-    int consumed = 0;
-    if (std::sscanf(ip.c_str(), "%3u.%3u.%3u.%3u%n", &parts[0], &parts[1], &parts[2], &parts[3],
-                    &consumed) != 4 ||
-        static_cast<std::size_t>(consumed) != ip.size())
-        return false;
-    for (unsigned p : parts)
-        if (p > 255)
-            return false;
-    for (char c : ip)
-        if (c != '.' && (c < '0' || c > '9'))
-            return false;
-    unsigned long portValue = 0;
-    if (port.empty() || port.size() > 5)
-        return false;
-    for (char c : port) {
-        if (c < '0' || c > '9')
-            return false;
-        portValue = portValue * 10 + static_cast<unsigned long>(c - '0');
-    }
-    if (portValue > 65535)
-        return false;
-    out.address = (parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3];
-    out.port = static_cast<std::uint16_t>(portValue);
-    return true;
-}
 
 UdpSocket::~UdpSocket() {
     if (!isOpen())
@@ -92,7 +58,9 @@ UdpSocket::~UdpSocket() {
 #endif
 }
 
-bool UdpSocket::isOpen() const { return handle_ != static_cast<Handle>(kInvalid); }
+bool UdpSocket::isOpen() const {
+    return handle_ != static_cast<Handle>(kInvalid);
+}
 
 void UdpSocket::setTimeout(int milliseconds) {
     timeoutMs_ = milliseconds;
@@ -165,9 +133,9 @@ int UdpSocket::send(const void* data, std::size_t length) {
         return -1;
     const sockaddr_in to = toSockaddr(remote_);
 #ifdef _WIN32
-    int n = ::sendto(static_cast<SOCKET>(handle_), static_cast<const char*>(data),
-                     static_cast<int>(length), 0, reinterpret_cast<const sockaddr*>(&to),
-                     sizeof to);
+    int n =
+        ::sendto(static_cast<SOCKET>(handle_), static_cast<const char*>(data),
+                 static_cast<int>(length), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     return n == SOCKET_ERROR ? -1 : n;
 #else
     ssize_t n;
@@ -195,9 +163,8 @@ int UdpSocket::receive(void* buffer, std::size_t capacity) {
     sockaddr_in from{};
 #ifdef _WIN32
     int fromLength = sizeof from;
-    int n = ::recvfrom(static_cast<SOCKET>(handle_), scratchData,
-                       static_cast<int>(scratchSize), 0, reinterpret_cast<sockaddr*>(&from),
-                       &fromLength);
+    int n = ::recvfrom(static_cast<SOCKET>(handle_), scratchData, static_cast<int>(scratchSize), 0,
+                       reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n == SOCKET_ERROR) {
         if (WSAGetLastError() == WSAEMSGSIZE) {
             remote_ = fromSockaddr(from);
@@ -208,8 +175,8 @@ int UdpSocket::receive(void* buffer, std::size_t capacity) {
     socklen_t fromLength = sizeof from;
     ssize_t n;
     do {
-        n = ::recvfrom(handle_, scratchData, scratchSize, 0,
-                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+        n = ::recvfrom(handle_, scratchData, scratchSize, 0, reinterpret_cast<sockaddr*>(&from),
+                       &fromLength);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         return -1;

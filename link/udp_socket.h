@@ -2,25 +2,16 @@
 // only as the return values of send and receive.
 #pragma once
 
+#include "endpoint.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace zelk {
 
-// An IPv4 address and port, host byte order.
-struct Endpoint {
-    std::uint32_t address = 0;
-    std::uint16_t port = 0;
-    bool operator==(const Endpoint&) const = default;
-    std::string addressText() const;
-};
-
-// Parses a dotted IPv4 text ("192.168.1.37"); false when it is not one.
-bool parseEndpoint(const std::string& ip, const std::string& port, Endpoint& out);
-
 class UdpSocket {
-public:
+  public:
     UdpSocket() = default;
     ~UdpSocket();
     UdpSocket(const UdpSocket&) = delete;
@@ -54,7 +45,7 @@ public:
     std::uint16_t localPort() const;
     bool isOpen() const;
 
-private:
+  private:
     bool open();
     void applyOptions();
 

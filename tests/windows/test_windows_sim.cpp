@@ -7,7 +7,7 @@
 #include "block_upload.h"
 #include "exchange.h"
 #include "protocol.h"
-#include "u_ZelkInfo.h"
+#include "startup_exchange.h"
 #include "upload_stream.h"
 #include "utf8_path.h"
 #include "windows_temp_dir.h"
@@ -104,18 +104,16 @@ TEST_F(WindowsAgainstSim, RebootIsAcknowledged) {
     EXPECT_EQ(1, result.receivesUsed);
 }
 
-TEST_F(WindowsAgainstSim, RecordReadsTheStartupConfigurationAndWritesItBack) {
-    AnnounceBytes announce{};
-    TZelkWebInfo record(announce, device);
-    EXPECT_FALSE(record.Failed);
-    EXPECT_EQ(kStartup, record.StartupConfig);
+TEST_F(WindowsAgainstSim, StartupConfigurationReadAndWrittenBack) {
+    const auto config = zelk::readStartupConfig(device);
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(kStartup, *config);
 
-    record.StartupConfig[3] = 0x20;
-    EXPECT_TRUE(record.WriteStartupConfig());
-    TZelkWebInfo again(announce, device);
-    EXPECT_EQ(record.StartupConfig, again.StartupConfig);
-    record.StartupConfig = kStartup;
-    EXPECT_TRUE(record.WriteStartupConfig());
+    auto changed = *config;
+    changed[3] = 0x20;
+    EXPECT_TRUE(zelk::writeStartupConfig(device, changed));
+    EXPECT_EQ(changed, zelk::readStartupConfig(device));
+    EXPECT_TRUE(zelk::writeStartupConfig(device, kStartup));
 }
 
 TEST_F(WindowsAgainstSim, NetworkSettingsReadAndWrittenBack) {
@@ -145,9 +143,7 @@ TEST_F(WindowsAgainstSim, SilentDeviceUsesUpEveryAttempt) {
     EXPECT_GE(ms, 4 * 500 - 100);
     EXPECT_LT(ms, 4 * 500 + 1500);
 
-    AnnounceBytes announce{};
-    TZelkWebInfo record(announce, silent);
-    EXPECT_TRUE(record.Failed);
+    EXPECT_FALSE(zelk::readStartupConfig(silent).has_value());
 }
 
 struct UploadCase {
