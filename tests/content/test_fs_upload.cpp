@@ -51,11 +51,9 @@ std::string randomText(std::size_t n, unsigned seed) {
 // Runs the worker as the file-system command does and waits for its end.
 void runUpload(const std::string& ip, const std::string& base, const zelk::FsUploadOptions& options,
                Progress& progress, Status& status) {
-    auto stream = std::make_unique<zelk::MemoryStream>();
-    stream->write("\x3A\x26", 2);
-    auto* worker =
-        new TFSUploadThread(ip, std::move(stream), &progress, &status, base, options.extensionList,
-                            options.sizeThreshold, options.reduceHtml);
+    auto image = std::make_unique<zelk::MemoryStream>();
+    image->write(zelk::fsimage::kMagic.data(), zelk::fsimage::kMagic.size());
+    auto* worker = new TFSUploadThread(ip, std::move(image), &progress, &status, base, options);
     EXPECT_EQ("msg Подготовка файлов...", progress.events.back());
     QPointer<TFSUploadThread> alive(worker);
     QEventLoop loop;
