@@ -27,17 +27,18 @@ UploadReport uploadOne(DeviceUpload& upload, std::uint16_t command, ProgressRow&
     row.SetMessage("Обмен данными");
     UdpSocket socket;
     socket.setTimeout(kInitialTimeoutMs);
-    std::uint16_t sequence = 0;
     UploadOptions options;
     options.stopRequested = interruptRequested;
     options.decimalSeparator = decimalSeparator;
     const std::uint64_t start = steadyMilliseconds();
-    report.outcome =
-        uploadBlocks(socket, *upload.stream, command, upload.ip, sequence, row, row, options);
+    const UploadResult result =
+        uploadBlocks(socket, *upload.stream, command, upload.ip, row, row, options);
+    report.outcome = result.outcome;
     report.milliseconds = steadyMilliseconds() - start;
-    // Every block but the last carries 512 bytes; sequence counts the acknowledged ones.
+    // Every block but the last carries 512 bytes; the next sequence number counts the
+    // acknowledged ones.
     report.acknowledged = std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(sequence) * proto::kBlockPayload, report.size);
+        static_cast<std::uint64_t>(result.nextSequence) * proto::kBlockPayload, report.size);
     if (report.outcome == UploadOutcome::Done)
         report.acknowledged = report.size;
     report.status = row.status();

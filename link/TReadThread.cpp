@@ -53,6 +53,7 @@ void TWriteThread::Execute() {
     zelk::UploadOptions options;
     options.stopRequested = [this] { return isInterruptionRequested(); };
     options.decimalSeparator = DecimalSeparator;
-    zelk::uploadBlocks(*Socket, *Stream, Command, HostIP, Sequence, QueuedProgress, QueuedStatus,
-                       options);
+    Sequence =
+        zelk::uploadBlocks(*Socket, *Stream, Command, HostIP, QueuedProgress, QueuedStatus, options)
+            .nextSequence;
 }

@@ -173,12 +173,10 @@ TEST_P(WindowsUpload, ArrivesByteForByte) {
     ASSERT_TRUE(socket.setRemote(device, kDevicePortText));
     RecordingProgress progress;
     RecordingStatus status;
-    std::uint16_t sequence = 0;
-    const auto outcome =
-        zelk::uploadBlocks(socket, *stream, command, device, sequence, progress, status);
-    ASSERT_EQ(zelk::UploadOutcome::Done, outcome) << status.last;
+    const auto result = zelk::uploadBlocks(socket, *stream, command, device, progress, status);
+    ASSERT_EQ(zelk::UploadOutcome::Done, result.outcome) << status.last;
     EXPECT_EQ(0u, status.last.find("Выполнено за ")) << status.last;
-    EXPECT_EQ((size + 511) / 512, sequence);
+    EXPECT_EQ((size + 511) / 512, result.nextSequence);
     EXPECT_EQ(payload, stored(device, command));
 }
 
@@ -194,9 +192,7 @@ TEST_F(WindowsAgainstSim, ErrorReplyEndsTheUploadWithItsText) {
     ASSERT_TRUE(socket.setRemote(failing, kDevicePortText));
     RecordingProgress progress;
     RecordingStatus status;
-    std::uint16_t sequence = 0;
-    EXPECT_EQ(
-        zelk::UploadOutcome::ErrorReply,
-        zelk::uploadBlocks(socket, stream, kCmdFirmware, failing, sequence, progress, status));
+    EXPECT_EQ(zelk::UploadOutcome::ErrorReply,
+              zelk::uploadBlocks(socket, stream, kCmdFirmware, failing, progress, status).outcome);
     EXPECT_EQ("Неверный размер", status.last);
 }
