@@ -39,10 +39,11 @@ class VanishingStream : public zelk::UploadStream {
 
 TEST(SideBySide, AnExceptionInOneUploadIsItsFailureAndTheOthersGoOn) {
     zelk::test::SimProcess sim;
+    zelk::test::SimProcess other;
     std::vector<DeviceUpload> uploads;
     uploads.push_back({sim.address(), std::make_unique<VanishingStream>()});
     uploads.push_back(
-        {sim.address(), std::make_unique<zelk::MemoryStream>(std::vector<std::uint8_t>(700, 1))});
+        {other.address(), std::make_unique<zelk::MemoryStream>(std::vector<std::uint8_t>(700, 1))});
     std::ostringstream terminal;
     zelk::cli::ProgressBoard board(terminal, false, 80, {"first", "second"});
     const auto reports =
@@ -55,6 +56,7 @@ TEST(SideBySide, AnExceptionInOneUploadIsItsFailureAndTheOthersGoOn) {
     EXPECT_EQ("Не удается прочитать файл \"firmware.bin\"", zelk::cli::outcomeText(reports[0]));
     EXPECT_EQ(512u, reports[0].acknowledged);
     EXPECT_TRUE(reports[1].ok()) << reports[1].status;
+    EXPECT_EQ(std::vector<std::uint8_t>(700, 1), other.storedBytes(0, zelk::proto::kCmdFirmware));
 }
 
 } // namespace
