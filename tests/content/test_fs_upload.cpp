@@ -1,6 +1,7 @@
 // The file-system upload worker end to end: a real folder packed on the worker thread and
 // sent to zelk-sim on loopback.
 #include "TFSUploadThread.h"
+#include "fs_entry_header.h"
 #include "fs_image_builder.h"
 #include "fs_tree.h"
 #include "gzip_readers.h"

@@ -32,16 +32,16 @@ using Peer = zelk::test::WinsockPeer;
 // A bound loopback socket that plays the device's side, with the Windows peer's interface.
 class Peer {
   public:
-    explicit Peer(const char* address = "127.0.0.1") {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    explicit Peer(const char* address = "127.0.0.1") : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = inet_addr(address);
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-            return;
-        socklen_t len = sizeof a;
-        if (getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+            sockaddr_in bound{};
+            socklen_t len = sizeof bound;
+            if (getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &len) == 0)
+                port_ = ntohs(bound.sin_port);
+        }
         timeval tv{2, 0};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     }

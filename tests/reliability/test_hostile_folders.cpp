@@ -4,6 +4,7 @@
 // correct image or a status text that names the cause, and then nothing is sent.
 #include "TFSUploadThread.h"
 #include "figures.h"
+#include "fs_entry_header.h"
 #include "fs_image_builder.h"
 #include "fs_image_reader.h"
 #include "fs_tree.h"
