@@ -1,8 +1,8 @@
 // "PIN=MODE[:high]" words of zelk startup ... set: how each named GPIO pin starts up.
 #pragma once
 
+#include "pin_encoding.h"
 #include "protocol.h"
-#include "u_ZelkInfo.h"
 
 #include <string>
 #include <vector>

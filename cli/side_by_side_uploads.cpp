@@ -3,7 +3,9 @@
 #include "interrupt.h"
 #include "protocol.h"
 #include "udp_socket.h"
+#include "worker_guard.h"
 
+#include <algorithm>
 #include <thread>
 
 #ifndef _WIN32
@@ -27,19 +29,34 @@ UploadReport uploadOne(DeviceUpload& upload, std::uint16_t command, ProgressRow&
     row.SetMessage("Обмен данными");
     UdpSocket socket;
     socket.setTimeout(kInitialTimeoutMs);
-    std::uint16_t sequence = 0;
     UploadOptions options;
     options.stopRequested = interruptRequested;
     options.decimalSeparator = decimalSeparator;
     const std::uint64_t start = steadyMilliseconds();
-    report.outcome =
-        uploadBlocks(socket, *upload.stream, command, upload.ip, sequence, row, row, options);
+    const UploadResult result =
+        uploadBlocks(socket, *upload.stream, command, upload.ip, row, row, options);
+    report.outcome = result.outcome;
     report.milliseconds = steadyMilliseconds() - start;
-    // Every block but the last carries 512 bytes; sequence counts the acknowledged ones.
+    // Every block but the last carries 512 bytes; the next sequence number counts the
+    // acknowledged ones.
     report.acknowledged = std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(sequence) * proto::kBlockPayload, report.size);
+        static_cast<std::uint64_t>(result.nextSequence) * proto::kBlockPayload, report.size);
     if (report.outcome == UploadOutcome::Done)
         report.acknowledged = report.size;
+    report.status = row.status();
+    return report;
+}
+
+// The report of an upload that an exception broke off: a failure whose text the guard has
+// put in the row; the row's position counts the blocks the device acknowledged.
+UploadReport brokenOff(const DeviceUpload& upload, ProgressRow& row) {
+    UploadReport report;
+    report.ip = upload.ip;
+    report.outcome = UploadOutcome::SendFailed;
+    report.size = upload.stream ? upload.stream->size() : 0;
+    report.acknowledged = std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(std::max(row.GetPosition(), 0)) * proto::kBlockPayload,
+        report.size);
     report.status = row.status();
     return report;
 }
@@ -82,7 +99,12 @@ std::vector<UploadReport> runSideBySide(std::vector<DeviceUpload> uploads, std::
             InterruptsBlocked blocked;
             for (std::size_t i = 0; i < uploads.size(); ++i) {
                 threads.emplace_back([&, i] {
-                    reports[i] = uploadOne(uploads[i], command, board.row(i), decimalSeparator);
+                    ProgressRow& row = board.row(i);
+                    const bool ended = runGuarded(row, "Ошибка передачи данных", [&] {
+                        reports[i] = uploadOne(uploads[i], command, row, decimalSeparator);
+                    });
+                    if (!ended)
+                        reports[i] = brokenOff(uploads[i], row);
                 });
             }
         }

@@ -4,11 +4,13 @@
 #include "exit_code.h"
 #include "json.h"
 #include "pin_assignments.h"
+#include "pin_encoding.h"
+#include "startup_exchange.h"
 #include "text_table.h"
-#include "u_ZelkInfo.h"
 #include "usage_error.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace zelk::cli {
 
@@ -80,20 +82,20 @@ int run(const ParsedArguments& args, Console& console) {
         set ? parsePinAssignments({operands.begin() + 2, operands.end()})
             : std::vector<PinAssignment>{};
 
-    // The record reads the configuration (command 5) as the search builds it.
-    TZelkWebInfo record(proto::AnnounceBytes{}, ip);
-    if (record.Failed) {
+    // The same read (command 5) as the search makes for each device it finds.
+    std::optional<proto::StartupConfig> config = readStartupConfig(ip);
+    if (!config) {
         console.failure(ip + ": Устройство не отвечает (no startup configuration)");
         return kExitFailure;
     }
     if (set) {
-        applyPinAssignments(assignments, record.StartupConfig);
-        if (!record.WriteStartupConfig()) {
+        applyPinAssignments(assignments, *config);
+        if (!writeStartupConfig(ip, *config)) {
             console.failure(ip + ": Ошибка передачи данных");
             return kExitFailure;
         }
     }
-    print(ip, record.StartupConfig, set, console);
+    print(ip, *config, set, console);
     return kExitSuccess;
 }
 

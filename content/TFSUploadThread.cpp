@@ -4,29 +4,33 @@
 #include "protocol.h"
 
 TFSUploadThread::TFSUploadThread(const std::string& hostIp,
-                                 std::unique_ptr<zelk::UploadStream> stream,
+                                 std::unique_ptr<zelk::MemoryStream> image,
                                  zelk::ProgressSink* progress, zelk::StatusLine* status,
-                                 const std::string& baseFolder, const std::string& extensionList,
-                                 std::int32_t sizeThreshold, bool reduceHtml)
-    : TWriteThread(hostIp, std::move(stream), zelk::proto::kCmdFileSystem, progress, status),
-      BaseFolder(baseFolder), ExtensionList(extensionList), ReduceHtml(reduceHtml),
-      SizeThreshold(sizeThreshold) {
+                                 const std::string& baseFolder,
+                                 const zelk::FsUploadOptions& options)
+    // The owner goes on as a reference: nothing is moved before the pointer is taken.
+    : TFSUploadThread(hostIp, image.get(), std::move(image), progress, status, baseFolder,
+                      options) {}
+
+TFSUploadThread::TFSUploadThread(const std::string& hostIp, zelk::MemoryStream* image,
+                                 std::unique_ptr<zelk::MemoryStream>&& owner,
+                                 zelk::ProgressSink* progress, zelk::StatusLine* status,
+                                 const std::string& baseFolder,
+                                 const zelk::FsUploadOptions& options)
+    : TWriteThread(hostIp, std::move(owner), zelk::proto::kCmdFileSystem, progress, status),
+      Image(image), BaseFolder(baseFolder), Options(options) {
     Progress->SetMessage("Подготовка файлов...");
 }
 
 void TFSUploadThread::Execute() {
-    auto* image = dynamic_cast<zelk::MemoryStream*>(Stream.get());
-    if (!image) {
-        QueuedStatus.ShowStatus("Образ файловой системы строится только в памяти");
+    if (!Image) {
+        // Without an image the inherited upload has no stream either and says so.
+        TWriteThread::Execute();
         return;
     }
-    zelk::FsUploadOptions options;
-    options.extensionList = ExtensionList;
-    options.sizeThreshold = SizeThreshold;
-    options.reduceHtml = ReduceHtml;
-    zelk::FsImageBuilder builder(BaseFolder, options, QueuedProgress);
+    zelk::FsImageBuilder builder(BaseFolder, Options, QueuedProgress);
     // Nothing of a failed build is sent; the status line says what stopped it.
-    if (const auto failure = builder.build(*image)) {
+    if (const auto failure = builder.build(*Image)) {
         QueuedStatus.ShowStatus(*failure);
         return;
     }

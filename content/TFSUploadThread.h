@@ -3,21 +3,20 @@
 #pragma once
 
 #include "TReadThread.h"
+#include "fs_options.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
 class TFSUploadThread : public TWriteThread {
     Q_OBJECT
   public:
-    // Runs on the user-interface thread; the worker is not started. The stream already
-    // holds the image's magic and must be a zelk::MemoryStream. Sets the progress message
+    // Runs on the user-interface thread; the worker is not started. The image already holds
+    // its magic; its ownership passes to the worker. Sets the progress message
     // "Подготовка файлов...".
-    TFSUploadThread(const std::string& hostIp, std::unique_ptr<zelk::UploadStream> stream,
+    TFSUploadThread(const std::string& hostIp, std::unique_ptr<zelk::MemoryStream> image,
                     zelk::ProgressSink* progress, zelk::StatusLine* status,
-                    const std::string& baseFolder, const std::string& extensionList,
-                    std::int32_t sizeThreshold, bool reduceHtml);
+                    const std::string& baseFolder, const zelk::FsUploadOptions& options);
 
   protected:
     // Builds the image (folder walk and terminator); when the build fails nothing is sent
@@ -25,8 +24,14 @@ class TFSUploadThread : public TWriteThread {
     void Execute() override;
 
   private:
+    // The inherited Stream owns the image; Image is the same object with its own type, taken
+    // before the ownership moves on.
+    TFSUploadThread(const std::string& hostIp, zelk::MemoryStream* image,
+                    std::unique_ptr<zelk::MemoryStream>&& owner, zelk::ProgressSink* progress,
+                    zelk::StatusLine* status, const std::string& baseFolder,
+                    const zelk::FsUploadOptions& options);
+
+    zelk::MemoryStream* Image;
     std::string BaseFolder;
-    std::string ExtensionList;
-    bool ReduceHtml;
-    std::int32_t SizeThreshold;
+    zelk::FsUploadOptions Options;
 };

@@ -3,8 +3,7 @@
 #include "discovery.h"
 #include "local_addresses.h"
 #include "self_freeing.h"
-
-#include <exception>
+#include "worker_guard.h"
 
 namespace {
 constexpr int kInitialMaximum = 10;
@@ -28,15 +27,9 @@ TDiscoverThread::~TDiscoverThread() {
 }
 
 void TDiscoverThread::run() {
-    // No exception may leave the thread. The search has blanked the status line already;
-    // the error's text then says why it ended.
-    try {
-        Execute();
-    } catch (const std::exception& e) {
-        QueuedStatus.ShowStatus(e.what());
-    } catch (...) {
-        QueuedStatus.ShowStatus("Поиск прерван ошибкой");
-    }
+    // The search has blanked the status line already; the error's text then says why it
+    // ended.
+    zelk::runGuarded(QueuedStatus, "Поиск прерван ошибкой", [this] { Execute(); });
 }
 
 void TDiscoverThread::Execute() {

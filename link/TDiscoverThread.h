@@ -31,8 +31,8 @@ class TDiscoverThread : public QThread {
     void setAddressLister(AddressLister lister) { lister_ = std::move(lister); }
 
   protected:
-    // Runs Execute; an exception that escapes it ends the worker with its text in the
-    // status line.
+    // Runs Execute under the workers' guard (worker_guard.h): an exception that escapes it
+    // ends the worker with its text in the status line.
     void run() override;
     void Execute();
 

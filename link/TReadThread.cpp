@@ -3,10 +3,9 @@
 #include "block_upload.h"
 #include "protocol.h"
 #include "self_freeing.h"
+#include "worker_guard.h"
 
 #include <QLocale>
-
-#include <exception>
 
 namespace {
 constexpr int kConstructorTimeoutMs = 500;
@@ -31,14 +30,7 @@ TReadThread::~TReadThread() {
 }
 
 void TReadThread::run() {
-    // No exception may leave the thread; its text is the outcome the user sees.
-    try {
-        Execute();
-    } catch (const std::exception& e) {
-        QueuedStatus.ShowStatus(e.what());
-    } catch (...) {
-        QueuedStatus.ShowStatus("Ошибка передачи данных");
-    }
+    zelk::runGuarded(QueuedStatus, "Ошибка передачи данных", [this] { Execute(); });
 }
 
 TWriteThread::~TWriteThread() {
@@ -53,6 +45,7 @@ void TWriteThread::Execute() {
     zelk::UploadOptions options;
     options.stopRequested = [this] { return isInterruptionRequested(); };
     options.decimalSeparator = DecimalSeparator;
-    zelk::uploadBlocks(*Socket, *Stream, Command, HostIP, Sequence, QueuedProgress, QueuedStatus,
-                       options);
+    Sequence =
+        zelk::uploadBlocks(*Socket, *Stream, Command, HostIP, QueuedProgress, QueuedStatus, options)
+            .nextSequence;
 }

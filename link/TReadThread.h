@@ -26,8 +26,8 @@ class TReadThread : public QThread {
     void Terminate() { requestInterruption(); }
 
   protected:
-    // Runs Execute; an exception that escapes it ends the worker with its text in the
-    // status line.
+    // Runs Execute under the workers' guard (worker_guard.h): an exception that escapes it
+    // ends the worker with its text in the status line.
     void run() override;
     virtual void Execute() = 0;
 

@@ -73,15 +73,15 @@ Wait awaitAck(UdpSocket& socket, std::uint32_t device, std::uint16_t command,
 
 } // namespace
 
-UploadOutcome uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_t command,
-                           const std::string& hostIp, std::uint16_t& sequence,
-                           ProgressSink& progress, StatusLine& status,
-                           const UploadOptions& options) {
+UploadResult uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_t command,
+                          const std::string& hostIp, ProgressSink& progress, StatusLine& status,
+                          const UploadOptions& options) {
+    std::uint16_t sequence = 0;
     const std::uint64_t total = stream.size();
     const std::uint64_t blocks = (total + proto::kBlockPayload - 1) / proto::kBlockPayload;
     if (blocks > kMaxUploadBlocks) {
         status.ShowStatus(tooLargeText(total));
-        return UploadOutcome::TooLarge;
+        return {UploadOutcome::TooLarge, sequence};
     }
     // Only the full blocks count; a final partial block steps past the maximum.
     progress.SetMax(static_cast<int>(total / proto::kBlockPayload));
@@ -98,7 +98,7 @@ UploadOutcome uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_
     std::array<std::uint8_t, proto::kMaxDatagram> datagram{};
     while (stream.position() < total) {
         if (options.stopRequested())
-            return UploadOutcome::Stopped;
+            return {UploadOutcome::Stopped, sequence};
         std::optional<std::uint16_t> crc;
         if (first) {
             progress.SetMessage("Подсчет контрольной суммы...");
@@ -109,23 +109,23 @@ UploadOutcome uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_
         if (n == 0) {
             // A stream that ends before its size would otherwise never leave this loop.
             status.ShowStatus("Ошибка чтения данных");
-            return UploadOutcome::ReadFailed;
+            return {UploadOutcome::ReadFailed, sequence};
         }
         const std::size_t length =
             proto::encodeBlock(datagram.data(), command, sequence, crc, payload.data(), n);
         const int written = socket.send(datagram.data(), length);
         if (written < 0 || static_cast<std::size_t>(written) != length) {
             status.ShowStatus("Ошибка передачи данных");
-            return UploadOutcome::SendFailed;
+            return {UploadOutcome::SendFailed, sequence};
         }
         switch (awaitAck(socket, device, command, sequence, status)) {
         case Wait::Acknowledged:
             break;
         case Wait::ErrorReply:
-            return UploadOutcome::ErrorReply;
+            return {UploadOutcome::ErrorReply, sequence};
         case Wait::Lost:
             status.ShowStatus("Соединение потеряно");
-            return UploadOutcome::ConnectionLost;
+            return {UploadOutcome::ConnectionLost, sequence};
         }
         progress.StepPosition();
         sent += n;
@@ -134,7 +134,7 @@ UploadOutcome uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_
         first = false;
     }
     status.ShowStatus(uploadSummaryText(total, options.clock() - start, options.decimalSeparator));
-    return UploadOutcome::Done;
+    return {UploadOutcome::Done, sequence};
 }
 
 } // namespace zelk

@@ -40,13 +40,19 @@ struct UploadOptions {
     std::string decimalSeparator = ".";
 };
 
-// Sends the whole stream, expected at its start, to hostIp. sequence is the number of the
-// next block: 0 on entry, one more after every acknowledged block. Every outcome but
-// Stopped and an Error reply without a text leaves its own text in the status line.
-UploadOutcome uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_t command,
-                           const std::string& hostIp, std::uint16_t& sequence,
-                           ProgressSink& progress, StatusLine& status,
-                           const UploadOptions& options = {});
+struct UploadResult {
+    UploadOutcome outcome = UploadOutcome::Done;
+    // The number of the next block: the count of acknowledged blocks (16 bits wide, so a
+    // whole upload of 65536 blocks gives 0 again).
+    std::uint16_t nextSequence = 0;
+};
+
+// Sends the whole stream, expected at its start, to hostIp, numbering the blocks from 0.
+// Every outcome but Stopped and an Error reply without a text leaves its own text in the
+// status line.
+UploadResult uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_t command,
+                          const std::string& hostIp, ProgressSink& progress, StatusLine& status,
+                          const UploadOptions& options = {});
 
 // "1024 из 20480"
 std::string sentCountText(std::uint64_t sent, std::uint64_t total);

@@ -1,6 +1,7 @@
 #include "discovery.h"
 
 #include "protocol.h"
+#include "startup_exchange.h"
 #include "u_ZelkInfo.h"
 
 #include <memory>
@@ -23,10 +24,10 @@ bool takeAnnounce(const proto::AnnounceBytes& reply, int length, const std::stri
     if (!proto::isAnnounce(reply.data(), length))
         return false;
     const std::string mac = proto::formatMac(proto::decodeAnnounce(reply).mac);
-    // Building the record reads the device's startup configuration on its own socket.
+    // The startup configuration is read on its own socket, right after the announce.
     auto record =
         reading == RecordReading::WithStartupConfig
-            ? std::make_unique<TZelkWebInfo>(reply, sender)
+            ? std::make_unique<TZelkWebInfo>(reply, sender, readStartupConfig(sender))
             : std::make_unique<TZelkWebInfo>(reply, sender, proto::StartupConfig{}, false);
     devices.AppendDevice(mac, std::move(record));
     return true;

@@ -1,7 +1,7 @@
 // An Endpoint as the system's IPv4 socket address and back.
 #pragma once
 
-#include "udp_socket.h"
+#include "endpoint.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

@@ -1,5 +1,7 @@
 #include "u_frmFuses.h"
 
+#include "pin_encoding.h"
+#include "startup_exchange.h"
 #include "u_ZelkInfo.h"
 #include "ui_u_frmFuses.h"
 
@@ -89,7 +91,7 @@ void TfrmFuses::Button1Click() {
     for (int pin = 0; pin < kPinCount; ++pin)
         record_->StartupConfig[static_cast<std::size_t>(pin)] =
             zelk::encodePin(pinModeOf(outBox(pin)->checkState()), levelBox(pin)->isChecked());
-    if (record_->WriteStartupConfig()) {
+    if (zelk::writeStartupConfig(record_->IP, record_->StartupConfig)) {
         accept();
         return;
     }

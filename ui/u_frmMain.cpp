@@ -5,6 +5,7 @@
 #include "exchange.h"
 #include "firmware_files.h"
 #include "firmware_preparation.h"
+#include "fs_entry_header.h"
 #include "fs_options.h"
 #include "protocol.h"
 #include "u_ZelkInfo.h"
@@ -367,14 +368,12 @@ void TfrmMain::uploadFileSystem() {
     if (!runFsOptions())
         return;
     const zelk::FsUploadOptions options = zelk::assembleOptions(frmFSOptions->state());
-    auto stream = std::make_unique<zelk::MemoryStream>();
-    const std::uint8_t magic[] = {0x3A, 0x26};
-    stream->write(magic, sizeof magic);
+    auto image = std::make_unique<zelk::MemoryStream>();
+    image->write(zelk::fsimage::kMagic.data(), zelk::fsimage::kMagic.size());
     const std::string ip = device->IP;
     runUnderProgress([&](TfrmProgress& progress) {
-        return new TFSUploadThread(ip, std::move(stream), &progress, this, utf8Path(folder),
-                                   options.extensionList, options.sizeThreshold,
-                                   options.reduceHtml);
+        return new TFSUploadThread(ip, std::move(image), &progress, this, utf8Path(folder),
+                                   options);
     });
 }
 

@@ -32,7 +32,6 @@ constexpr int kRounds = 5;
 
 using Clock = std::chrono::steady_clock;
 
-
 // A bare UDP socket: sendto and a blocking recv with a time-out, nothing else.
 class BareSocket {
   public:
@@ -155,11 +154,10 @@ double engineUpload(const std::string& hostIp, const std::vector<std::uint8_t>& 
     zelk::UdpSocket socket;
     zelk::NoProgress progress;
     zelk::NoStatus status;
-    std::uint16_t sequence = 0;
     const auto start = Clock::now();
-    const auto outcome = zelk::uploadBlocks(socket, stream, zelk::proto::kCmdFirmware, hostIp,
-                                            sequence, progress, status);
-    if (outcome != zelk::UploadOutcome::Done)
+    const auto result =
+        zelk::uploadBlocks(socket, stream, zelk::proto::kCmdFirmware, hostIp, progress, status);
+    if (result.outcome != zelk::UploadOutcome::Done)
         return -1;
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -195,13 +193,23 @@ int main() {
     BareSocket sender;
 
     std::vector<Figure> figures{
-        {"engine -> zelk-sim, storing the stream", [&] { return engineUpload(simStoring.address(), data); }, {}},
-        {"engine -> zelk-sim, checking only", [&] { return engineUpload(simChecking.address(), data); }, {}},
-        {"bare loop -> zelk-sim, checking only", [&] { return sender.upload(simDevice, data); }, {}},
+        {"engine -> zelk-sim, storing the stream",
+         [&] { return engineUpload(simStoring.address(), data); },
+         {}},
+        {"engine -> zelk-sim, checking only",
+         [&] { return engineUpload(simChecking.address(), data); },
+         {}},
+        {"bare loop -> zelk-sim, checking only",
+         [&] { return sender.upload(simDevice, data); },
+         {}},
         {"engine -> bare device (process)", [&] { return engineUpload(childAddress, data); }, {}},
-        {"bare loop -> bare device (process)", [&] { return sender.upload(child.endpoint(), data); }, {}},
+        {"bare loop -> bare device (process)",
+         [&] { return sender.upload(child.endpoint(), data); },
+         {}},
         {"engine -> bare device (thread)", [&] { return engineUpload(threadAddress, data); }, {}},
-        {"bare loop -> bare device (thread)", [&] { return sender.upload(thread.endpoint(), data); }, {}},
+        {"bare loop -> bare device (thread)",
+         [&] { return sender.upload(thread.endpoint(), data); },
+         {}},
     };
     // The rounds take turns, so that a busy moment of the machine does not hit one alone.
     for (int r = 0; r < kRounds; ++r)

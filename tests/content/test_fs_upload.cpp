@@ -1,6 +1,7 @@
 // The file-system upload worker end to end: a real folder packed on the worker thread and
 // sent to zelk-sim on loopback.
 #include "TFSUploadThread.h"
+#include "fs_entry_header.h"
 #include "fs_image_builder.h"
 #include "fs_tree.h"
 #include "gzip_readers.h"
@@ -51,11 +52,9 @@ std::string randomText(std::size_t n, unsigned seed) {
 // Runs the worker as the file-system command does and waits for its end.
 void runUpload(const std::string& ip, const std::string& base, const zelk::FsUploadOptions& options,
                Progress& progress, Status& status) {
-    auto stream = std::make_unique<zelk::MemoryStream>();
-    stream->write("\x3A\x26", 2);
-    auto* worker =
-        new TFSUploadThread(ip, std::move(stream), &progress, &status, base, options.extensionList,
-                            options.sizeThreshold, options.reduceHtml);
+    auto image = std::make_unique<zelk::MemoryStream>();
+    image->write(zelk::fsimage::kMagic.data(), zelk::fsimage::kMagic.size());
+    auto* worker = new TFSUploadThread(ip, std::move(image), &progress, &status, base, options);
     EXPECT_EQ("msg Подготовка файлов...", progress.events.back());
     QPointer<TFSUploadThread> alive(worker);
     QEventLoop loop;

@@ -50,8 +50,10 @@ void upload(UploadRun& run, const std::string& host, UploadStream& stream,
             const UploadOptions& options = {}, std::uint16_t command = proto::kCmdFirmware) {
     UdpSocket socket;
     socket.setTimeout(500);
-    run.outcome = uploadBlocks(socket, stream, command, host, run.sequence, run.progress,
-                               run.status, options);
+    const UploadResult result =
+        uploadBlocks(socket, stream, command, host, run.progress, run.status, options);
+    run.outcome = result.outcome;
+    run.sequence = result.nextSequence;
 }
 
 // The "recv" lines of the simulator's log: length and sequence of every datagram it got.
@@ -272,9 +274,9 @@ TEST(UploadStop, DuringTheLastWaitStillGivesTheSummary) {
     UploadOptions options;
     options.stopRequested = [&] { return stop.load(); };
     UdpSocket socket;
-    std::uint16_t sequence = 0;
     EXPECT_EQ(UploadOutcome::Done, uploadBlocks(socket, stream, proto::kCmdFirmware, sim.address(),
-                                                sequence, progress, status, options));
+                                                progress, status, options)
+                                       .outcome);
     EXPECT_TRUE(stop.load());
     ASSERT_EQ(4u, status.texts.size());
     EXPECT_EQ("1500 из 1500", status.texts[2]);
@@ -310,13 +312,13 @@ TEST(UploadRefusal, MoreThan65536BlocksIsRefusedBeforeAnythingIsSent) {
     UdpSocket socket;
     RecordingProgress progress;
     RecordingStatus status;
-    std::uint16_t sequence = 0;
-    EXPECT_EQ(UploadOutcome::TooLarge, uploadBlocks(socket, stream, proto::kCmdFirmware,
-                                                    "127.0.0.1", sequence, progress, status));
+    const UploadResult result =
+        uploadBlocks(socket, stream, proto::kCmdFirmware, "127.0.0.1", progress, status);
+    EXPECT_EQ(UploadOutcome::TooLarge, result.outcome);
     EXPECT_EQ(std::vector<std::string>{tooLargeText(kMaxUploadSize + 1)}, status.texts);
     EXPECT_TRUE(progress.events.empty());
     EXPECT_FALSE(socket.isOpen()); // no datagram can have left
-    EXPECT_EQ(0, sequence);
+    EXPECT_EQ(0, result.nextSequence);
 }
 
 TEST(UploadRefusal, ExactlyThe65536BlocksOfTheSequenceAreAllowed) {
@@ -325,9 +327,9 @@ TEST(UploadRefusal, ExactlyThe65536BlocksOfTheSequenceAreAllowed) {
     UdpSocket socket;
     RecordingProgress progress;
     RecordingStatus status;
-    std::uint16_t sequence = 0;
-    EXPECT_EQ(UploadOutcome::ReadFailed, uploadBlocks(socket, stream, proto::kCmdFirmware,
-                                                      "127.0.0.1", sequence, progress, status));
+    EXPECT_EQ(
+        UploadOutcome::ReadFailed,
+        uploadBlocks(socket, stream, proto::kCmdFirmware, "127.0.0.1", progress, status).outcome);
     EXPECT_EQ(65536, progress.max);
 }
 
@@ -339,6 +341,7 @@ TEST(UploadRefusal, AStreamEndingBeforeItsSizeStopsWithAText) {
     EXPECT_EQ(UploadOutcome::ReadFailed, run.outcome);
     EXPECT_EQ((std::vector<std::string>{"512 из 2000", "700 из 2000", "Ошибка чтения данных"}),
               run.status.texts);
+    EXPECT_EQ(2, run.sequence); // the two acknowledged blocks
 }
 
 TEST(UploadRefusal, AHostThatIsNoAddressFailsTheFirstSend) {

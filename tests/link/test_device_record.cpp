@@ -1,10 +1,12 @@
-// The device record's startup configuration exchanges against zelk-sim on loopback.
+// The startup configuration exchanges against zelk-sim on loopback.
 #include "protocol.h"
 #include "sim_process.h"
-#include "u_ZelkInfo.h"
+#include "startup_exchange.h"
 
 #include <gtest/gtest.h>
 
+using zelk::readStartupConfig;
+using zelk::writeStartupConfig;
 using zelk::proto::StartupConfig;
 using zelk::test::SimProcess;
 
@@ -13,12 +15,6 @@ namespace {
 const char* const kStartupHex = "0001101120210F30000000000021";
 const StartupConfig kStartup{0x00, 0x01, 0x10, 0x11, 0x20, 0x21, 0x0F,
                              0x30, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21};
-
-zelk::proto::AnnounceBytes someAnnounce() {
-    zelk::proto::Announce a;
-    a.mac = {0x02, 0x5A, 1, 2, 3, 4};
-    return zelk::proto::encodeAnnounce(a);
-}
 
 struct ReadCase {
     std::string switches; // "%s" stands for an address of no device
@@ -37,11 +33,8 @@ TEST_P(StartupRead, TakesAnyEighteenByteReplyFromTheDevice) {
         switches += "," + fault;
     }
     SimProcess sim({switches});
-    const TZelkWebInfo record(someAnnounce(), sim.address());
-    EXPECT_EQ(!GetParam().taken, record.Failed);
-    EXPECT_EQ(GetParam().taken ? kStartup : StartupConfig{}, record.StartupConfig);
-    EXPECT_EQ(sim.address(), record.IP);
-    EXPECT_EQ(someAnnounce(), record.Announce);
+    const auto config = readStartupConfig(sim.address());
+    EXPECT_EQ(GetParam().taken ? std::optional(kStartup) : std::nullopt, config);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,11 +62,7 @@ TEST_P(StartupWrite, NeedsCommand6AndSequence0FromTheDevice) {
     if (mark != std::string::npos)
         fault.replace(mark, 2, zelk::test::nextLoopbackAddress());
     SimProcess sim({fault});
-    TZelkWebInfo record(someAnnounce(), sim.address(), StartupConfig{}, false);
-    record.StartupConfig = kStartup;
-    EXPECT_EQ(GetParam().acknowledged, record.WriteStartupConfig());
-    EXPECT_FALSE(record.Failed); // the caller decides
-    EXPECT_EQ(kStartup, record.StartupConfig);
+    EXPECT_EQ(GetParam().acknowledged, writeStartupConfig(sim.address(), kStartup));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,23 +72,22 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"error=6:0", false}, WriteCase{"length=6:5", false},
                       WriteCase{"silent=6", false}, WriteCase{"from=6:%s", false}));
 
-TEST(StartupWrite, TheDeviceGetsTheBytesAndANewRecordReadsThemBack) {
+TEST(StartupWrite, TheDeviceGetsTheBytesAndALaterReadGivesThemBack) {
     SimProcess sim;
-    TZelkWebInfo record(someAnnounce(), sim.address(), StartupConfig{}, false);
-    record.StartupConfig = kStartup;
-    ASSERT_TRUE(record.WriteStartupConfig());
+    ASSERT_TRUE(writeStartupConfig(sim.address(), kStartup));
     ASSERT_TRUE(sim.waitForLog("len=18 cmd=6 seq=0"));
-    const TZelkWebInfo fresh(someAnnounce(), sim.address());
-    EXPECT_FALSE(fresh.Failed);
-    EXPECT_EQ(kStartup, fresh.StartupConfig);
+    EXPECT_EQ(kStartup, readStartupConfig(sim.address()));
 }
 
-TEST(StartupWrite, ASuccessLaterLeavesTheFailedFlagSet) {
+TEST(StartupRead, ADeviceThatCannotReadStillTakesAWrite) {
     SimProcess sim({"silent=5"});
-    TZelkWebInfo record(someAnnounce(), sim.address());
-    ASSERT_TRUE(record.Failed);
-    EXPECT_TRUE(record.WriteStartupConfig());
-    EXPECT_TRUE(record.Failed);
+    EXPECT_FALSE(readStartupConfig(sim.address()).has_value());
+    EXPECT_TRUE(writeStartupConfig(sim.address(), kStartup));
+}
+
+TEST(StartupRead, ATextThatIsNoAddressGivesNothing) {
+    EXPECT_FALSE(readStartupConfig("not-an-address").has_value());
+    EXPECT_FALSE(writeStartupConfig("", kStartup));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The device record's values taken from the Announce reply, and the startup byte encoding.
+#include "pin_encoding.h"
 #include "u_ZelkInfo.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,26 @@ TEST(DeviceRecord, ValuesComeFromTheAnnounceInTheirByteOrders) {
     EXPECT_EQ(config, record.StartupConfig);
     EXPECT_EQ("192.168.1.37", record.IP);
     EXPECT_FALSE(record.Failed);
+}
+
+// The record built from the startup read's result: a device that gave no configuration is
+// listed all zero with the failed flag, so that every device action stays disabled.
+TEST(DeviceRecord, BuiltFromTheStartupReadResult) {
+    zelk::proto::AnnounceBytes announce{};
+    announce[4] = 0x68;
+    zelk::proto::StartupConfig config{};
+    config[0] = 0x21;
+    const TZelkWebInfo read(announce, "10.0.0.2", std::optional(config));
+    EXPECT_FALSE(read.Failed);
+    EXPECT_EQ(config, read.StartupConfig);
+    EXPECT_EQ("10.0.0.2", read.IP);
+    EXPECT_EQ(announce, read.Announce);
+
+    const TZelkWebInfo silent(announce, "10.0.0.3", std::nullopt);
+    EXPECT_TRUE(silent.Failed);
+    EXPECT_EQ(zelk::proto::StartupConfig{}, silent.StartupConfig);
+    EXPECT_EQ("10.0.0.3", silent.IP);
+    EXPECT_EQ(announce, silent.Announce);
 }
 
 } // namespace

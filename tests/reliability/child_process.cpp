@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include "child_exit.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -53,25 +55,6 @@ pid_t spawnWithPipe(const std::vector<std::string>& args, int& readFd) {
     return pid;
 }
 
-// Waits for the child, SIGKILL after the time limit; its exit code or -1.
-int reap(pid_t pid, Clock::time_point deadline) {
-    int status = 0;
-    for (;;) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (r < 0 && errno != EINTR)
-            return -1;
-        if (Clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        pollfd none{};
-        poll(&none, 0, 2);
-    }
-}
-
 // Appends what the pipe holds within waitMs; false once the pipe is closed.
 bool drain(int fd, std::string& out, int waitMs) {
     pollfd p{fd, POLLIN, 0};
@@ -95,7 +78,7 @@ CommandResult runCommand(const std::vector<std::string>& args, std::chrono::mill
     while (Clock::now() < deadline && drain(fd, result.output, 50)) {
     }
     close(fd);
-    result.exitCode = reap(pid, deadline);
+    result.exitCode = waitForExit(pid, deadline);
     return result;
 }
 
@@ -143,7 +126,7 @@ int ChildProcess::stop() {
     const auto deadline = Clock::now() + std::chrono::seconds(2);
     while (fd_ >= 0 && Clock::now() < deadline)
         readAvailable(20);
-    exitCode_ = reap(pid_, deadline);
+    exitCode_ = waitForExit(pid_, deadline);
     pid_ = -1;
     if (fd_ >= 0) {
         readAvailable(0);

@@ -3,6 +3,7 @@
 // each request goes out once, each receive uses up an attempt, and a reply is taken only
 // when it is the device's own and in time.
 #include "exchange.h"
+#include "exchange_cases.h"
 #include "figures.h"
 #include "lab_test.h"
 #include "protocol.h"
@@ -141,9 +142,6 @@ TEST_P(ExchangeFaults, TakeOnlyTimelyRepliesOfTheDevice) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, ExchangeFaults,
     ::testing::Values(
-        ExchangeFault{"reboot_answered_after_350ms", 1, "delay=1:350", {true}, 1},
-        ExchangeFault{"reboot_answered_after_650ms_is_too_late", 1, "delay=1:650", {false}, 1},
-        ExchangeFault{"startup_read_answered_after_650ms", 5, "delay=5:650", {true}, 2},
         ExchangeFault{"startup_read_answered_after_1650ms", 5, "delay=5:1650", {false}, 3},
         ExchangeFault{"startup_write_answered_twice", 6, "twice=6", {true, true}, 1},
         ExchangeFault{"network_read_answered_after_1650ms", 7, "delay=7:1650", {true}, 4},
@@ -156,5 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeFault{"network_read_random_loss", 7, "", {}, 0, 6, 25},
         ExchangeFault{"network_write_random_loss", 8, "", {}, 0, 6, 25}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The loopback table's late, repeated and held-back replies, here over a real network path.
+std::vector<ExchangeFault> loopbackTimingFaults() {
+    std::vector<ExchangeFault> faults;
+    for (const zelk::test::ExchangeCase& c : zelk::test::timingExchangeCases())
+        faults.push_back({c.name, c.command, c.switches, {c.accepted}, c.receivesUsed});
+    return faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(LoopbackTiming, ExchangeFaults,
+                         ::testing::ValuesIn(loopbackTimingFaults()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 // and then nothing is sent.
 #include "TFSUploadThread.h"
 #include "figures.h"
+#include "fs_entry_header.h"
 #include "fs_image_builder.h"
 #include "fs_image_reader.h"
 #include "fs_tree.h"
@@ -60,13 +61,12 @@ Built build(const std::string& base, std::function<void(int)> onStep = {}) {
 // Runs the window's file-system worker against the simulator and waits for its end.
 Status uploadWithWorker(const std::string& deviceIp, const std::string& base) {
     const zelk::FsUploadOptions options = zelk::assembleOptions({});
-    auto stream = std::make_unique<zelk::MemoryStream>();
-    stream->write("\x3A\x26", 2);
+    auto image = std::make_unique<zelk::MemoryStream>();
+    image->write(zelk::fsimage::kMagic.data(), zelk::fsimage::kMagic.size());
     zelk::test::StepProgress progress;
     Status status;
     auto* worker =
-        new TFSUploadThread(deviceIp, std::move(stream), &progress, &status, base,
-                            options.extensionList, options.sizeThreshold, options.reduceHtml);
+        new TFSUploadThread(deviceIp, std::move(image), &progress, &status, base, options);
     QPointer<TFSUploadThread> alive(worker);
     QEventLoop loop;
     QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit);

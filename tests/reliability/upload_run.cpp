@@ -72,8 +72,10 @@ UploadRun upload(const UploadSubject& subject, const std::string& deviceIp) {
     socket.setTimeout(500); // as the worker's constructor leaves it
     UploadRun run;
     const auto start = std::chrono::steady_clock::now();
-    run.outcome = uploadBlocks(socket, *stream, subject.command, deviceIp, run.blocksAcknowledged,
-                               progress, status);
+    const UploadResult result =
+        uploadBlocks(socket, *stream, subject.command, deviceIp, progress, status);
+    run.outcome = result.outcome;
+    run.blocksAcknowledged = result.nextSequence;
     run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     run.statusTexts = status.texts;

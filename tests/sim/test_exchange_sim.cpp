@@ -1,6 +1,7 @@
 // The request/reply exchange against zelk-sim: every command row under every fault switch,
 // and replies that come from somewhere else than the device that was asked.
 #include "exchange.h"
+#include "exchange_cases.h"
 #include "protocol.h"
 #include "sim_process.h"
 #include "udp_socket.h"
@@ -13,6 +14,7 @@
 
 using namespace zelk;
 using namespace zelk::proto;
+using zelk::test::ExchangeCase;
 using zelk::test::nextLoopbackAddress;
 using zelk::test::SimConfig;
 using zelk::test::SimProcess;
@@ -70,19 +72,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 } // namespace
 
-struct ExchangeCase {
-    const char* name;
-    std::uint16_t command;
-    const char* switches; // FOREIGN stands for an address that no device plays
-    bool accepted;
-    int receivesUsed;
-};
-
-// Names the row in test listings.
-void PrintTo(const ExchangeCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ExchangeAgainstSim : public ::testing::TestWithParam<ExchangeCase> {};
 
 TEST_P(ExchangeAgainstSim, AcceptsOrFailsAfterTheExpectedReceives) {
@@ -106,8 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"RebootWrongCommand", 1, "command=1:2", false, 1},
         ExchangeCase{"RebootFiveBytes", 1, "length=1:5", false, 1},
         ExchangeCase{"RebootErrorReply", 1, "error=1:0", false, 1},
-        ExchangeCase{"RebootDelayUnder500", 1, "delay=1:250", true, 1},
-        ExchangeCase{"RebootDelayOver500", 1, "delay=1:700", false, 1},
         ExchangeCase{"RebootOtherPort", 1, "other-port=1", true, 1},
         ExchangeCase{"RebootFromForeignAddress", 1, "from=1:FOREIGN", false, 1},
         // Startup configuration read: three receives, any header on 18 bytes.
@@ -116,22 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"ReadStartupSilent", 5, "silent=5", false, 3},
         ExchangeCase{"ReadStartup17Bytes", 5, "length=5:17", false, 3},
         ExchangeCase{"ReadStartup19Bytes", 5, "length=5:19", false, 3},
-        ExchangeCase{"ReadStartupTwice", 5, "twice=5", true, 1},
-        ExchangeCase{"ReadStartupDelayOver500", 5, "delay=5:700", true, 2},
-        ExchangeCase{"ReadStartupHeldBack", 5, "hold=5", false, 3},
         ExchangeCase{"ReadStartupForeignFirst", 5, "extra-from=5:FOREIGN", true, 2},
         ExchangeCase{"ReadStartupFromForeignAddress", 5, "from=5:FOREIGN", false, 3},
         // Startup configuration write: command 6 with sequence 0.
         ExchangeCase{"WriteStartup", 6, "", true, 1},
         ExchangeCase{"WriteStartupSequence1", 6, "sequence=6:1", false, 3},
         ExchangeCase{"WriteStartupErrorReply", 6, "error=6:4", false, 3},
-        ExchangeCase{"WriteStartupDelayUnder500", 6, "delay=6:300", true, 1},
         // Network settings read: four receives, command 7 on 46 bytes, any sequence.
         ExchangeCase{"ReadNetwork", 7, "", true, 1},
         ExchangeCase{"ReadNetworkAnySequence", 7, "sequence=7:9", true, 1},
         ExchangeCase{"ReadNetworkWrongCommand", 7, "command=7:8", false, 4},
         ExchangeCase{"ReadNetwork45Bytes", 7, "length=7:45", false, 4},
-        ExchangeCase{"ReadNetworkTwiceDelayed1200", 7, "twice=7,delay=7:1200", true, 3},
         // Network settings write: command 8, the sequence not examined.
         ExchangeCase{"WriteNetwork", 8, "", true, 1},
         ExchangeCase{"WriteNetworkNonZeroSequence", 8, "sequence=8:5", true, 1},
@@ -139,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"WriteNetworkSilent", 8, "silent=8", false, 4},
         ExchangeCase{"WriteNetworkErrorReply", 8, "error=8:0", false, 4}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The late, repeated and held-back replies; the network-namespace tests run the same rows.
+INSTANTIATE_TEST_SUITE_P(Timing, ExchangeAgainstSim,
+                         ::testing::ValuesIn(zelk::test::timingExchangeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExchangeAgainstSim, WritesAreKeptAndReadBack) {
     SimProcess sim;

@@ -1,5 +1,7 @@
 #include "sim_process.h"
 
+#include "child_exit.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -36,25 +38,6 @@ std::string readFile(const std::string& path) {
 
 int exitCodeOf(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Waits for the child to end, SIGKILL after the time limit; its exit code.
-int waitForExit(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    int status = 0;
-    for (;;) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return exitCodeOf(status);
-        if (r < 0 && errno != EINTR)
-            return -1;
-        if (Clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
 }
 
 // posix_spawn with stdin from /dev/null, stdout to outFd (or a file), stderr to a file.
@@ -232,7 +215,7 @@ bool SimProcess::waitForLog(const std::string& text, std::size_t occurrences,
 int SimProcess::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
-        exitCode_ = waitForExit(pid_, std::chrono::milliseconds(5000));
+        exitCode_ = waitForExit(pid_, Clock::now() + std::chrono::milliseconds(5000));
         pid_ = -1;
     }
     return exitCode_;
@@ -244,7 +227,7 @@ SimRun runSim(const std::vector<std::string>& args, std::chrono::milliseconds ti
     argv.insert(argv.end(), args.begin(), args.end());
     const pid_t pid = spawn(argv, -1, dir.file("out.txt"), dir.file("err.txt"));
     SimRun run;
-    run.exitCode = waitForExit(pid, timeout);
+    run.exitCode = waitForExit(pid, Clock::now() + timeout);
     run.out = readFile(dir.file("out.txt"));
     run.err = readFile(dir.file("err.txt"));
     return run;

@@ -7,7 +7,7 @@
 #include "block_upload.h"
 #include "exchange.h"
 #include "protocol.h"
-#include "u_ZelkInfo.h"
+#include "startup_exchange.h"
 #include "upload_stream.h"
 #include "utf8_path.h"
 #include "windows_temp_dir.h"
@@ -104,18 +104,16 @@ TEST_F(WindowsAgainstSim, RebootIsAcknowledged) {
     EXPECT_EQ(1, result.receivesUsed);
 }
 
-TEST_F(WindowsAgainstSim, RecordReadsTheStartupConfigurationAndWritesItBack) {
-    AnnounceBytes announce{};
-    TZelkWebInfo record(announce, device);
-    EXPECT_FALSE(record.Failed);
-    EXPECT_EQ(kStartup, record.StartupConfig);
+TEST_F(WindowsAgainstSim, StartupConfigurationReadAndWrittenBack) {
+    const auto config = zelk::readStartupConfig(device);
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(kStartup, *config);
 
-    record.StartupConfig[3] = 0x20;
-    EXPECT_TRUE(record.WriteStartupConfig());
-    TZelkWebInfo again(announce, device);
-    EXPECT_EQ(record.StartupConfig, again.StartupConfig);
-    record.StartupConfig = kStartup;
-    EXPECT_TRUE(record.WriteStartupConfig());
+    auto changed = *config;
+    changed[3] = 0x20;
+    EXPECT_TRUE(zelk::writeStartupConfig(device, changed));
+    EXPECT_EQ(changed, zelk::readStartupConfig(device));
+    EXPECT_TRUE(zelk::writeStartupConfig(device, kStartup));
 }
 
 TEST_F(WindowsAgainstSim, NetworkSettingsReadAndWrittenBack) {
@@ -145,9 +143,7 @@ TEST_F(WindowsAgainstSim, SilentDeviceUsesUpEveryAttempt) {
     EXPECT_GE(ms, 4 * 500 - 100);
     EXPECT_LT(ms, 4 * 500 + 1500);
 
-    AnnounceBytes announce{};
-    TZelkWebInfo record(announce, silent);
-    EXPECT_TRUE(record.Failed);
+    EXPECT_FALSE(zelk::readStartupConfig(silent).has_value());
 }
 
 struct UploadCase {
@@ -177,12 +173,10 @@ TEST_P(WindowsUpload, ArrivesByteForByte) {
     ASSERT_TRUE(socket.setRemote(device, kDevicePortText));
     RecordingProgress progress;
     RecordingStatus status;
-    std::uint16_t sequence = 0;
-    const auto outcome =
-        zelk::uploadBlocks(socket, *stream, command, device, sequence, progress, status);
-    ASSERT_EQ(zelk::UploadOutcome::Done, outcome) << status.last;
+    const auto result = zelk::uploadBlocks(socket, *stream, command, device, progress, status);
+    ASSERT_EQ(zelk::UploadOutcome::Done, result.outcome) << status.last;
     EXPECT_EQ(0u, status.last.find("Выполнено за ")) << status.last;
-    EXPECT_EQ((size + 511) / 512, sequence);
+    EXPECT_EQ((size + 511) / 512, result.nextSequence);
     EXPECT_EQ(payload, stored(device, command));
 }
 
@@ -198,9 +192,7 @@ TEST_F(WindowsAgainstSim, ErrorReplyEndsTheUploadWithItsText) {
     ASSERT_TRUE(socket.setRemote(failing, kDevicePortText));
     RecordingProgress progress;
     RecordingStatus status;
-    std::uint16_t sequence = 0;
-    EXPECT_EQ(
-        zelk::UploadOutcome::ErrorReply,
-        zelk::uploadBlocks(socket, stream, kCmdFirmware, failing, sequence, progress, status));
+    EXPECT_EQ(zelk::UploadOutcome::ErrorReply,
+              zelk::uploadBlocks(socket, stream, kCmdFirmware, failing, progress, status).outcome);
     EXPECT_EQ("Неверный размер", status.last);
 }

@@ -1,4 +1,5 @@
-// The test's main thread is the user-interface thread: it runs the Qt event loop.
+// Test programs that use Qt Core run their tests inside a QCoreApplication: the test's main
+// thread is the user-interface thread and runs the Qt event loop.
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
