@@ -2,6 +2,7 @@
 
 #include "fs_image_builder.h"
 #include "protocol.h"
+#include "user_texts.h"
 
 TFSUploadThread::TFSUploadThread(const std::string& hostIp,
                                  std::unique_ptr<zelk::UploadStream> stream,
@@ -11,13 +12,13 @@ TFSUploadThread::TFSUploadThread(const std::string& hostIp,
     : TWriteThread(hostIp, std::move(stream), zelk::proto::kCmdFileSystem, progress, status),
       BaseFolder(baseFolder), ExtensionList(extensionList), ReduceHtml(reduceHtml),
       SizeThreshold(sizeThreshold) {
-    Progress->SetMessage("Подготовка файлов...");
+    Progress->SetMessage(zelk::text(zelk::TextId::PreparingFiles));
 }
 
 void TFSUploadThread::Execute() {
     auto* image = dynamic_cast<zelk::MemoryStream*>(Stream.get());
     if (!image) {
-        QueuedStatus.ShowStatus("Образ файловой системы строится только в памяти");
+        QueuedStatus.ShowStatus(zelk::text(zelk::TextId::ImageInMemoryOnly));
         return;
     }
     zelk::FsUploadOptions options;
@@ -30,6 +31,6 @@ void TFSUploadThread::Execute() {
         QueuedStatus.ShowStatus(*failure);
         return;
     }
-    QueuedProgress.SetMessage("Передача данных");
+    QueuedProgress.SetMessage(zelk::text(zelk::TextId::SendingData));
     TWriteThread::Execute();
 }

@@ -6,13 +6,12 @@
 #include "gzip_member.h"
 #include "html_reducer.h"
 #include "source_file.h"
+#include "user_texts.h"
 #include "utf8_path.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <new>
 #include <stdexcept>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -23,44 +22,28 @@ using namespace fsimage;
 
 namespace {
 
-// Joins pieces of a status text (GCC 12 warns wrongly about chains of operator+).
-std::string joined(std::initializer_list<std::string_view> pieces) {
-    std::string text;
-    for (const std::string_view piece : pieces)
-        text += piece;
-    return text;
+std::string openFailedText(const fs::path& path, const std::string& reason, Language language) {
+    return text(TextId::FileOpenFailed, language, {utf8Of(path), reason});
 }
 
-std::string quoted(const fs::path& path) {
-    return joined({"\"", utf8Of(path), "\""});
+std::string readFailedText(const fs::path& path, const std::string& reason, Language language) {
+    return text(TextId::FileReadFailedBecause, language, {utf8Of(path), reason});
 }
 
-std::string openFailedText(const fs::path& path, const std::string& reason) {
-    return joined({"Не удается открыть файл ", quoted(path), ": ", reason});
+std::string folderFailedText(const fs::path& path, const std::string& reason, Language language) {
+    return text(TextId::FolderReadFailed, language, {utf8Of(path), reason});
 }
 
-std::string readFailedText(const fs::path& path, const std::string& reason) {
-    return joined({"Не удается прочитать файл ", quoted(path), ": ", reason});
+std::string pathTooLongText(const std::string& imagePath, Language language) {
+    return text(TextId::PathTooLong, language, {std::to_string(kMaxPathBytes), imagePath});
 }
 
-std::string folderFailedText(const fs::path& path, const std::string& reason) {
-    return joined({"Не удается прочитать папку ", quoted(path), ": ", reason});
-}
-
-std::string pathTooLongText(const std::string& imagePath) {
-    return joined(
-        {"Слишком длинный путь (более ", std::to_string(kMaxPathBytes), " байт): ", imagePath});
-}
-
-std::string tooLargeImageText(const fs::path& path) {
-    return joined({"Слишком большой объем данных: образ более ", std::to_string(kMaxUploadSize),
-                   " байт (файл ", quoted(path), ")"});
+std::string tooLargeImageText(const fs::path& path, Language language) {
+    return text(TextId::ImageTooLarge, language, {std::to_string(kMaxUploadSize), utf8Of(path)});
 }
 
 // The largest file one entry's 32-bit size and one deflate call can take.
 constexpr std::uint64_t kMaxFileBytes = 0xFFFFFFFFu;
-
-constexpr const char* kOutOfMemoryText = "Недостаточно памяти для образа файловой системы";
 
 // a is b or lies below it; both are canonical.
 bool isWithin(const fs::path& a, const fs::path& b) {
@@ -71,8 +54,9 @@ bool isWithin(const fs::path& a, const fs::path& b) {
 } // namespace
 
 FsImageBuilder::FsImageBuilder(const std::string& baseFolder, FsUploadOptions options,
-                               ProgressSink& progress)
-    : base_(pathFromUtf8(baseFolder)), options_(std::move(options)), progress_(progress) {}
+                               ProgressSink& progress, Language language)
+    : base_(pathFromUtf8(baseFolder)), options_(std::move(options)), progress_(progress),
+      language_(language) {}
 
 std::optional<std::string> FsImageBuilder::build(MemoryStream& image) {
     image_ = &image;
@@ -81,7 +65,7 @@ std::optional<std::string> FsImageBuilder::build(MemoryStream& image) {
         std::error_code ec;
         realBase_ = fs::canonical(base_, ec);
         if (ec)
-            return folderFailedText(base_, ec.message());
+            return folderFailedText(base_, ec.message(), language_);
         image.seek(image.size());
         if (!walkFolder("/", base_, realBase_))
             return failure_;
@@ -90,9 +74,9 @@ std::optional<std::string> FsImageBuilder::build(MemoryStream& image) {
         image.seek(0);
         return std::nullopt;
     } catch (const std::bad_alloc&) {
-        return kOutOfMemoryText;
+        return text(TextId::ImageOutOfMemory, language_);
     } catch (const std::length_error&) {
-        return kOutOfMemoryText;
+        return text(TextId::ImageOutOfMemory, language_);
     }
 }
 
@@ -113,15 +97,15 @@ bool FsImageBuilder::mayFollow(const fs::path& target, const fs::path& realFolde
 bool FsImageBuilder::walkFolder(const std::string& imagePath, const fs::path& localFolder,
                                 const fs::path& realFolder) {
     if (!fitsNameField(imagePath))
-        return fail(pathTooLongText(imagePath));
+        return fail(pathTooLongText(imagePath, language_));
     if (!fitsUploadLimit(kHeaderSize))
-        return fail(tooLargeImageText(localFolder));
+        return fail(tooLargeImageText(localFolder, language_));
     const EntryHeader header = encodeHeader(imagePath, 0, kFolder);
     image_->write(header.data(), header.size());
 
     const FolderListing listing = listFolder(localFolder);
     if (!listing.ok)
-        return fail(folderFailedText(localFolder, listing.reason));
+        return fail(folderFailedText(localFolder, listing.reason, language_));
     for (const FolderItem& item : listing.items) {
         progress_.StepPosition();
         const std::string path = childPath(imagePath, item.name);
@@ -134,13 +118,14 @@ bool FsImageBuilder::walkFolder(const std::string& imagePath, const fs::path& lo
             std::error_code ec;
             const fs::path target = fs::canonical(item.path, ec);
             if (ec)
-                return fail(folderFailedText(item.path, ec.message()));
+                return fail(folderFailedText(item.path, ec.message(), language_));
             if (mayFollow(target, realFolder) && !walkFolder(path, item.path, target))
                 return false;
             break;
         }
         case FolderItem::Kind::Special:
-            return fail(readFailedText(item.path, kNotRegularFile));
+            return fail(
+                readFailedText(item.path, text(TextId::NotRegularFile, language_), language_));
         case FolderItem::Kind::File:
             if (!storeFile(path, item))
                 return false;
@@ -154,17 +139,17 @@ bool FsImageBuilder::storeFile(const std::string& imagePath, const FolderItem& i
     const Storage storage = chooseStorage(item.name, item.size, options_);
     const std::string name = storage == Storage::Compressed ? imagePath + kGzipSuffix : imagePath;
     if (!fitsNameField(name))
-        return fail(pathTooLongText(name));
+        return fail(pathTooLongText(name, language_));
 
-    SourceFile file(item.path);
+    SourceFile file(item.path, language_);
     if (!file.isOpen())
-        return fail(openFailedText(item.path, file.reason()));
+        return fail(openFailedText(item.path, file.reason(), language_));
     const std::uint64_t size = file.size();
     // Stored unchanged the file's size is known to the byte; reduced or compressed it can
     // only shrink or grow a little, which the check after storing catches.
     const std::uint64_t known = storage == Storage::Unchanged ? size : 0;
     if (!fitsUploadLimit(kHeaderSize + known) || size > kMaxFileBytes)
-        return fail(tooLargeImageText(item.path));
+        return fail(tooLargeImageText(item.path, language_));
 
     MemoryStream& image = *image_;
     const std::size_t headerOffset = static_cast<std::size_t>(image.size());
@@ -176,22 +161,22 @@ bool FsImageBuilder::storeFile(const std::string& imagePath, const FolderItem& i
     if (storage == Storage::Unchanged) {
         image.resize(dataOffset + n);
         if (!file.readExactly(image.bytes().data() + dataOffset, n))
-            return fail(readFailedText(item.path, file.reason()));
+            return fail(readFailedText(item.path, file.reason(), language_));
         image.seek(dataOffset + n);
     } else {
         // The file's own copy: the reducer and the compressor read it whole.
         std::vector<std::uint8_t> content(n);
         if (!file.readExactly(content.data(), n))
-            return fail(readFailedText(item.path, file.reason()));
+            return fail(readFailedText(item.path, file.reason(), language_));
         if (storage == Storage::ReducedHtml) {
             html::Reducer().feed(content, image);
         } else if (!gzip::appendMember(content, image, gzip::kBestLevelIndex)) {
-            return fail(joined({"Ошибка сжатия файла ", quoted(item.path)}));
+            return fail(text(TextId::CompressionFailed, language_, {utf8Of(item.path)}));
         }
     }
     patchSize(image, headerOffset, image.size() - dataOffset);
     if (!fitsUploadLimit(0))
-        return fail(tooLargeImageText(item.path));
+        return fail(tooLargeImageText(item.path, language_));
     if (fileObserver_)
         fileObserver_({name, size, image.size() - dataOffset, storage});
     return true;

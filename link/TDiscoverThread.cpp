@@ -3,6 +3,7 @@
 #include "discovery.h"
 #include "local_addresses.h"
 #include "self_freeing.h"
+#include "user_texts.h"
 
 #include <exception>
 
@@ -17,7 +18,7 @@ TDiscoverThread::TDiscoverThread(zelk::ProgressSink* progress, zelk::DeviceListS
       QueuedProgress(*progress, zelk::HandOff(this)), QueuedStatus(*status, zelk::HandOff(this)),
       QueuedDevices(*devices, zelk::HandOff(this)) {
     zelk::freeItselfWhenFinished(this);
-    Progress->SetMessage("Поиск устройств...");
+    Progress->SetMessage(zelk::text(zelk::TextId::SearchingDevices));
     Socket->enableBroadcast();
     Socket->setTimeout(zelk::kDiscoveryTimeoutMs);
     Progress->SetMax(kInitialMaximum);
@@ -35,7 +36,7 @@ void TDiscoverThread::run() {
     } catch (const std::exception& e) {
         QueuedStatus.ShowStatus(e.what());
     } catch (...) {
-        QueuedStatus.ShowStatus("Поиск прерван ошибкой");
+        QueuedStatus.ShowStatus(zelk::text(zelk::TextId::SearchFailed));
     }
 }
 

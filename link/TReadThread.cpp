@@ -3,6 +3,7 @@
 #include "block_upload.h"
 #include "protocol.h"
 #include "self_freeing.h"
+#include "user_texts.h"
 
 #include <QLocale>
 
@@ -22,7 +23,7 @@ TReadThread::TReadThread(const std::string& hostIp, std::unique_ptr<zelk::Upload
       DecimalSeparator(QLocale::system().decimalPoint().toStdString()) {
     zelk::freeItselfWhenFinished(this);
     Progress->SetMax(kInitialMaximum);
-    Progress->SetMessage("Обмен данными");
+    Progress->SetMessage(zelk::text(zelk::TextId::ExchangingData));
     Socket->setTimeout(kConstructorTimeoutMs);
 }
 
@@ -37,7 +38,7 @@ void TReadThread::run() {
     } catch (const std::exception& e) {
         QueuedStatus.ShowStatus(e.what());
     } catch (...) {
-        QueuedStatus.ShowStatus("Ошибка передачи данных");
+        QueuedStatus.ShowStatus(zelk::text(zelk::TextId::SendFailed));
     }
 }
 
@@ -47,7 +48,7 @@ TWriteThread::~TWriteThread() {
 
 void TWriteThread::Execute() {
     if (!Stream) {
-        QueuedStatus.ShowStatus("Ошибка чтения данных");
+        QueuedStatus.ShowStatus(zelk::text(zelk::TextId::ReadFailed));
         return;
     }
     zelk::UploadOptions options;

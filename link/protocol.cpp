@@ -179,18 +179,18 @@ std::array<std::uint8_t, kAckSize> encodeErrorReply(std::uint16_t code) {
     return encodeAck(kCmdErrorReply, code);
 }
 
-std::string errorReplyText(std::uint16_t code) {
+std::string errorReplyText(std::uint16_t code, Language language) {
     switch (code) {
     case 0:
-        return "Неверная команда";
+        return text(TextId::ErrorBadCommand, language);
     case 1:
-        return "Неверный режим";
+        return text(TextId::ErrorBadMode, language);
     case 2:
-        return "Неверный адрес данных";
+        return text(TextId::ErrorBadDataAddress, language);
     case 4:
-        return "Неверный размер";
+        return text(TextId::ErrorBadSize, language);
     case 5:
-        return "Ошибка записи";
+        return text(TextId::ErrorWriteFailed, language);
     default:
         return {};
     }

@@ -2,6 +2,8 @@
 // and the rule by which each reply is accepted. Plain C++, no Qt.
 #pragma once
 
+#include "user_texts.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -182,7 +184,7 @@ std::array<std::uint8_t, kAckSize> encodeAck(std::uint16_t command, std::uint16_
 std::array<std::uint8_t, kAckSize> encodeErrorReply(std::uint16_t code);
 
 // The status text of an Error reply code; empty for codes that have none.
-std::string errorReplyText(std::uint16_t code);
+std::string errorReplyText(std::uint16_t code, Language language = Language::Russian);
 
 // "0A:1B:2C:3D:4E:5F"
 std::string formatMac(const Mac& mac);

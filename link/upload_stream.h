@@ -2,6 +2,8 @@
 // the file-system image.
 #pragma once
 
+#include "user_texts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -48,7 +50,7 @@ private:
 class FileStream : public UploadStream {
 public:
     // Throws std::runtime_error naming the path when the file cannot be opened.
-    explicit FileStream(const std::string& path);
+    explicit FileStream(const std::string& path, Language language = Language::Russian);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
