@@ -1,6 +1,7 @@
 // zelk fs-list: the entries of a file-system image file.
 #include "block_upload.h"
 #include "command.h"
+#include "device_outcome.h"
 #include "exit_code.h"
 #include "fs_image_reader.h"
 #include "json.h"
@@ -39,15 +40,14 @@ int run(const ParsedArguments& args, Console& console) {
     fsimage::ImageReading reading;
     try {
         // No image can be larger than an upload.
-        reading = fsimage::readImage(readFileWhole(path, kMaxUploadSize));
+        reading = fsimage::readImage(readFileWhole(path, kMaxUploadSize, console.language));
     } catch (const std::exception& e) {
-        console.failure(e.what());
-        return kExitFailure;
+        return reportFailure({}, "read_failed", e.what(), Json::object().set("image", path),
+                             console);
     }
-    if (!reading.ok()) {
-        console.failure(path + ": " + reading.error);
-        return kExitFailure;
-    }
+    if (!reading.ok())
+        return reportFailure(path, "malformed_image", reading.error,
+                             Json::object().set("image", path), console);
 
     if (console.json) {
         Json entries = Json::array();

@@ -1,10 +1,12 @@
 // zelk fs-pack: the image that zelk fs would send, written to a file.
 #include "command.h"
+#include "device_outcome.h"
 #include "exit_code.h"
 #include "fs_option_flags.h"
 #include "image_packing.h"
 #include "json.h"
 #include "progress_board.h"
+#include "terminal_text.h"
 #include "text_table.h"
 #include "usage_error.h"
 #include "whole_file.h"
@@ -44,15 +46,14 @@ int run(const ParsedArguments& args, Console& console) {
     std::string failure;
     std::optional<PackedImage> packed =
         packFolderShowingProgress(folder, options, console, failure);
-    if (!packed) {
-        console.failure(failure);
-        return kExitFailure;
-    }
+    if (!packed)
+        return reportFailure({}, "build_failed", failure,
+                             Json::object().set("folder", folder).set("image", *output), console);
     try {
         writeFileWhole(*output, packed->bytes);
     } catch (const std::exception& e) {
-        console.failure(e.what());
-        return kExitFailure;
+        return reportFailure({}, "write_failed", e.what(),
+                             Json::object().set("folder", folder).set("image", *output), console);
     }
 
     std::uint64_t original = 0;
@@ -84,9 +85,12 @@ int run(const ParsedArguments& args, Console& console) {
     for (const StoredFile& file : packed->files)
         table.addRow({file.imagePath, std::to_string(file.originalSize),
                       std::to_string(file.storedSize), storageName(file.storage)});
-    console.out << table.render() << packed->files.size() << " files, " << original
-                << " bytes, stored in " << stored << "; image " << *output << ": "
-                << packed->bytes.size() << " bytes\n";
+    console.out << table.render()
+                << printable(text(TextId::PackSummary, console.language,
+                                  {std::to_string(packed->files.size()), std::to_string(original),
+                                   std::to_string(stored), *output,
+                                   std::to_string(packed->bytes.size())}))
+                << '\n';
     return kExitSuccess;
 }
 

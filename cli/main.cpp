@@ -1,6 +1,7 @@
 // zelk: the command-line companion of Zelk Tool.
 #include "console.h"
 #include "interrupt.h"
+#include "message_language.h"
 #include "zelk_main.h"
 
 #include <clocale>
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     console.progressOnTerminal = standardErrorIsTerminal();
     console.terminalColumns = terminalColumns();
     console.decimalSeparator = userDecimalSeparator();
+    console.language = zelk::cli::messageLanguageOfEnvironment();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const int code = zelk::cli::runZelk(arguments, console);
     std::cout.flush();

@@ -18,16 +18,17 @@ bool onOff(const std::string& word, const std::string& value) {
 }
 
 proto::IPv4 address(const std::string& word, const std::string& value, bool maskMode,
-                    const char* refusal) {
+                    TextId refusal, Language language) {
     proto::IPv4 bytes{};
     if (!ParseIPv4(value, maskMode, bytes))
-        throw UsageError("'" + word + "': " + refusal);
+        throw UsageError("'" + word + "': " + text(refusal, language));
     return bytes;
 }
 
 } // namespace
 
-NetSettingsChange NetSettingsChange::parse(const std::vector<std::string>& words) {
+NetSettingsChange NetSettingsChange::parse(const std::vector<std::string>& words,
+                                           Language language) {
     NetSettingsChange change;
     std::set<std::string> seen;
     for (const std::string& word : words) {
@@ -44,25 +45,27 @@ NetSettingsChange NetSettingsChange::parse(const std::vector<std::string>& words
             } else {
                 proto::Mac mac{};
                 if (!ParseMAC(value, mac))
-                    throw UsageError("'" + word + "': Неверный MAC адрес");
+                    throw UsageError("'" + word + "': " + text(TextId::InvalidMac, language));
                 change.builtinMac_ = false;
                 change.mac_ = mac;
             }
         } else if (key == "dhcp") {
             change.dhcp_ = onOff(word, value);
         } else if (key == "ip") {
-            change.ip_ = address(word, value, false, "Неверный IP адрес");
+            change.ip_ = address(word, value, false, TextId::InvalidIp, language);
         } else if (key == "mask") {
-            change.mask_ = address(word, value, true, "Неверная маска сети");
+            change.mask_ = address(word, value, true, TextId::InvalidMask, language);
         } else if (key == "gw") {
-            change.gateway_ = address(word, value, false, "Неверный адрес шлюза");
+            change.gateway_ = address(word, value, false, TextId::InvalidGateway, language);
         } else if (key == "dns") {
-            change.dns_ = address(word, value, false, "Неверный адрес DNS");
+            change.dns_ = address(word, value, false, TextId::InvalidDns, language);
         } else if (key == "name") {
             // Refused whole, never cut inside a character.
             if (!DeviceNameFits(value))
-                throw UsageError("'" + word + "': Слишком длинное имя устройства (at most " +
-                                 std::to_string(proto::kNetNameSize) + " bytes)");
+                throw UsageError(
+                    "'" + word + "': " + text(TextId::NameTooLong, language) + " (" +
+                    text(TextId::AtMostBytes, language, {std::to_string(proto::kNetNameSize)}) +
+                    ")");
             change.name_ = value;
         } else if (key == "reset") {
             change.reset_ = onOff(word, value);

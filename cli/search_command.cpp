@@ -1,6 +1,7 @@
 // zelk search: the devices on every local network, or at the given addresses.
 #include "command.h"
 #include "device_collector.h"
+#include "device_outcome.h"
 #include "exit_code.h"
 #include "interrupt.h"
 #include "json.h"
@@ -68,10 +69,9 @@ int run(const ParsedArguments& args, Console& console) {
     }
     if (destinations.empty()) {
         destinations = probeDestinations(localIPv4Addresses());
-        if (destinations.empty()) {
-            console.failure("no local IPv4 network to search (only 127.0.0.1, or none)");
-            return kExitFailure;
-        }
+        if (destinations.empty())
+            return reportFailure({}, "no_network", text(TextId::NoNetworkToSearch, console.language),
+                                 Json::object(), console);
     }
 
     DeviceCollector found;
@@ -79,12 +79,12 @@ int run(const ParsedArguments& args, Console& console) {
         ProgressBoard board(console.err, console.progressOnTerminal, console.terminalColumns,
                             {"search"});
         ProgressRow& row = board.row(0);
-        row.SetMessage("Поиск устройств...");
+        row.SetMessage(text(TextId::SearchingDevices, console.language));
         UdpSocket socket;
         socket.enableBroadcast();
         socket.setTimeout(kDiscoveryTimeoutMs);
         runTimedDiscovery(socket, destinations, waitMs, row, row, found, interruptRequested,
-                          steadyMilliseconds, RecordReading::AnnounceOnly);
+                          steadyMilliseconds, RecordReading::AnnounceOnly, console.language);
     }
 
     if (console.json) {
@@ -95,7 +95,7 @@ int run(const ParsedArguments& args, Console& console) {
         return kExitSuccess;
     }
     if (found.devices.empty()) {
-        console.err << "zelk: no device answered within the wait\n";
+        console.failure(text(TextId::NoDeviceAnswered, console.language));
         return kExitSuccess;
     }
     TextTable table({"MAC", "IP", "VERSION", "FLASH", "FS USED"});

@@ -1,6 +1,7 @@
 // zelk startup: how the 14 GPIO pins of a device start up; read, or changed pin by pin.
 #include "command.h"
 #include "device_operands.h"
+#include "device_outcome.h"
 #include "exit_code.h"
 #include "json.h"
 #include "pin_assignments.h"
@@ -82,16 +83,16 @@ int run(const ParsedArguments& args, Console& console) {
 
     // The record reads the configuration (command 5) as the search builds it.
     TZelkWebInfo record(proto::AnnounceBytes{}, ip);
-    if (record.Failed) {
-        console.failure(ip + ": Устройство не отвечает (no startup configuration)");
-        return kExitFailure;
-    }
+    if (record.Failed)
+        return reportFailure(ip, "no_answer",
+                             text(TextId::NoAnswer, console.language) + " (" +
+                                 text(TextId::NoStartupConfig, console.language) + ")",
+                             Json::object().set("device", ip), console);
     if (set) {
         applyPinAssignments(assignments, record.StartupConfig);
-        if (!record.WriteStartupConfig()) {
-            console.failure(ip + ": Ошибка передачи данных");
-            return kExitFailure;
-        }
+        if (!record.WriteStartupConfig())
+            return reportFailure(ip, "send_failed", text(TextId::SendFailed, console.language),
+                                 Json::object().set("device", ip), console);
     }
     print(ip, record.StartupConfig, set, console);
     return kExitSuccess;

@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "exit_code.h"
+#include "json.h"
 #include "usage_error.h"
 
 #include <exception>
@@ -19,6 +20,13 @@ const Command* findCommand(const std::string& name) {
         if (command.name == name)
             return &command;
     return nullptr;
+}
+
+// With --json, a failure that ends the run is an object on standard output as well.
+void reportJsonFailure(const char* outcome, const std::string& text, Console& console) {
+    if (console.json)
+        console.out
+            << Json::object().set("ok", false).set("outcome", outcome).set("status", text).dump();
 }
 
 bool isHelp(const std::string& argument) {
@@ -102,13 +110,16 @@ int runZelk(const std::vector<std::string>& arguments, Console& console) {
         try {
             return runCommand(*command, {rest.begin() + 1, rest.end()}, console);
         } catch (const UsageError& e) {
+            reportJsonFailure("usage_error", e.what(), console);
             console.failure(std::string(e.what()) + " (see: zelk " + command->name + " --help)");
             return kExitUsage;
         }
     } catch (const UsageError& e) {
+        reportJsonFailure("usage_error", e.what(), console);
         console.failure(std::string(e.what()) + " (see: zelk --help)");
         return kExitUsage;
     } catch (const std::exception& e) {
+        reportJsonFailure("failed", e.what(), console);
         console.failure(e.what());
         return kExitFailure;
     }

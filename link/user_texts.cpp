@@ -43,6 +43,7 @@ constexpr std::array kTexts{
     Texts{TextId::FileReadFailed, "Не удается прочитать файл \"%1\"", "cannot read the file \"%1\""},
     Texts{TextId::FileReadFailedBecause, "Не удается прочитать файл \"%1\": %2",
           "cannot read the file \"%1\": %2"},
+    Texts{TextId::FileLargerThan, "Файл \"%1\" больше %2 байт", "\"%1\" is larger than %2 bytes"},
     Texts{TextId::FolderReadFailed, "Не удается прочитать папку \"%1\": %2",
           "cannot read the folder \"%1\": %2"},
     Texts{TextId::NotRegularFile, "это не обычный файл", "not a regular file"},

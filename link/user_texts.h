@@ -42,6 +42,7 @@ enum class TextId {
     FileOpenFailed,        // %1 path, %2 reason
     FileReadFailed,        // %1 path
     FileReadFailedBecause, // %1 path, %2 reason
+    FileLargerThan,        // %1 path, %2 the limit
     FolderReadFailed,      // %1 path, %2 reason
     NotRegularFile,
     FileChangedWhileRead,
