@@ -11,7 +11,7 @@ namespace zelk::cli {
 std::string deviceAddress(const std::string& operand) {
     Endpoint endpoint;
     if (!parseEndpoint(operand, proto::kDevicePortText, endpoint) || endpoint.address == 0)
-        throw UsageError("'" + operand + "' is not a device's IPv4 address (like 192.168.1.37)");
+        throw UsageError(TextId::NotDeviceAddress, {operand});
     return operand;
 }
 
@@ -20,7 +20,7 @@ std::vector<std::string> deviceAddresses(const std::vector<std::string>& operand
     for (const std::string& operand : operands) {
         const std::string address = deviceAddress(operand);
         if (std::find(addresses.begin(), addresses.end(), address) != addresses.end())
-            throw UsageError("the device " + address + " is given twice");
+            throw UsageError(TextId::DeviceTwice, {address});
         addresses.push_back(address);
     }
     return addresses;

@@ -63,7 +63,7 @@ std::string conversionFailureText(const ConversionFailure& failure, Language lan
 int run(const ParsedArguments& args, Console& console) {
     const auto& operands = args.operands();
     if (operands.size() < 2)
-        throw UsageError("firmware needs at least one device address and a file");
+        throw UsageError(TextId::NeedsDevicesAndFile, {"firmware"});
     const std::vector<std::string> ips = deviceAddresses({operands.begin(), operands.end() - 1});
     const std::string file = operands.back();
 

@@ -37,7 +37,7 @@ file of the folder could not be packed, 2 wrong command line.
 int run(const ParsedArguments& args, Console& console) {
     const auto& operands = args.operands();
     if (operands.size() < 2)
-        throw UsageError("fs needs at least one device address and a folder");
+        throw UsageError(TextId::NeedsDevicesAndFolder, {"fs"});
     const std::vector<std::string> ips = deviceAddresses({operands.begin(), operands.end() - 1});
     const std::string folder = operands.back();
     const FsUploadOptions options = fsUploadOptions(args);

@@ -35,7 +35,7 @@ std::string typeName(fsimage::EntryType type) {
 
 int run(const ParsedArguments& args, Console& console) {
     if (args.operands().size() != 1)
-        throw UsageError("fs-list takes exactly one image file");
+        throw UsageError(TextId::TakesOneImageFile, {"fs-list"});
     const std::string path = args.operands().front();
     fsimage::ImageReading reading;
     try {

@@ -36,10 +36,10 @@ Exit codes: 0 written, 1 a file could not be packed or IMAGE could not be writte
 
 int run(const ParsedArguments& args, Console& console) {
     if (args.operands().size() != 1)
-        throw UsageError("fs-pack takes exactly one folder");
+        throw UsageError(TextId::TakesOneFolder, {"fs-pack"});
     const auto output = args.value("--output");
     if (!output || output->empty())
-        throw UsageError("fs-pack needs the image file: -o IMAGE");
+        throw UsageError(TextId::NeedsOutputImage, {"fs-pack"});
     const std::string folder = args.operands().front();
     const FsUploadOptions options = fsUploadOptions(args);
 

@@ -92,15 +92,15 @@ void print(const std::string& ip, const proto::NetDatagram& d, bool written, Con
 int run(const ParsedArguments& args, Console& console) {
     const auto& operands = args.operands();
     if (operands.empty())
-        throw UsageError("net needs a device address");
+        throw UsageError(TextId::NeedsDeviceAddress, {"net"});
     const std::string ip = deviceAddress(operands.front());
     const bool set = operands.size() > 1;
     if (set && operands[1] != "set")
-        throw UsageError("net: '" + operands[1] + "' is not \"set\"");
+        throw UsageError(TextId::NotSet, {"net", operands[1]});
     if (set && operands.size() == 2)
-        throw UsageError("net set needs at least one KEY=VALUE");
+        throw UsageError(TextId::SetNeedsKeyValue, {"net"});
     const NetSettingsChange change =
-        set ? NetSettingsChange::parse({operands.begin() + 2, operands.end()}, console.language)
+        set ? NetSettingsChange::parse({operands.begin() + 2, operands.end()})
             : NetSettingsChange{};
 
     proto::NetDatagram settings{};

@@ -14,9 +14,8 @@ class NetSettingsChange {
   public:
     // Keys: mac (builtin or a MAC), dhcp (on|off), ip, mask, gw, dns, name, reset (on|off);
     // each at most once. UsageError naming the word, with the window's message for a value
-    // it would refuse ("Неверный IP адрес", ...) in language.
-    static NetSettingsChange parse(const std::vector<std::string>& words,
-                                   Language language = Language::English);
+    // it would refuse ("Неверный IP адрес", ...).
+    static NetSettingsChange parse(const std::vector<std::string>& words);
 
     // Overwrites the given fields in the datagram that the read delivered; every other byte
     // stays as the device sent it (the MAC too when the built-in one is chosen).

@@ -28,7 +28,7 @@ Exit codes: 0 acknowledged, 1 no answer, 2 wrong command line.
 
 int run(const ParsedArguments& args, Console& console) {
     if (args.operands().size() != 1)
-        throw UsageError("reboot takes exactly one device address");
+        throw UsageError(TextId::TakesOneDeviceAddress, {"reboot"});
     const std::string ip = deviceAddress(args.operands().front());
 
     const auto request = proto::encodeShortRequest(proto::kCmdReboot);

@@ -56,7 +56,7 @@ Json deviceJson(const FoundDevice& device) {
 
 int run(const ParsedArguments& args, Console& console) {
     if (!args.operands().empty())
-        throw UsageError("search takes no operand ('" + args.operands().front() + "')");
+        throw UsageError(TextId::TakesNoOperand, {"search", args.operands().front()});
     const std::uint64_t waitMs = args.has("--wait")
                                      ? secondsOption("--wait", *args.value("--wait"))
                                      : static_cast<std::uint64_t>(kDefaultWaitSeconds * 1000);
@@ -64,7 +64,7 @@ int run(const ParsedArguments& args, Console& console) {
     for (const std::string& address : args.values("--broadcast")) {
         Endpoint endpoint;
         if (!parseEndpoint(address, proto::kDevicePortText, endpoint) || endpoint.address == 0)
-            throw UsageError("--broadcast: '" + address + "' is not an IPv4 address");
+            throw UsageError(TextId::NotBroadcastAddress, {address});
         destinations.push_back(address);
     }
     if (destinations.empty()) {

@@ -70,13 +70,13 @@ void print(const std::string& ip, const proto::StartupConfig& config, bool writt
 int run(const ParsedArguments& args, Console& console) {
     const auto& operands = args.operands();
     if (operands.empty())
-        throw UsageError("startup needs a device address");
+        throw UsageError(TextId::NeedsDeviceAddress, {"startup"});
     const std::string ip = deviceAddress(operands.front());
     const bool set = operands.size() > 1;
     if (set && operands[1] != "set")
-        throw UsageError("startup: '" + operands[1] + "' is not \"set\"");
+        throw UsageError(TextId::NotSet, {"startup", operands[1]});
     if (set && operands.size() == 2)
-        throw UsageError("startup set needs at least one PIN=MODE[:high]");
+        throw UsageError(TextId::SetNeedsPinMode, {"startup"});
     const std::vector<PinAssignment> assignments =
         set ? parsePinAssignments({operands.begin() + 2, operands.end()})
             : std::vector<PinAssignment>{};

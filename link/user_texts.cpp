@@ -93,6 +93,62 @@ constexpr std::array kTexts{
           "no device answered within the wait"},
     Texts{TextId::PackSummary, "файлов: %1, байт: %2, хранится: %3; образ %4: %5 байт",
           "%1 files, %2 bytes, stored in %3; image %4: %5 bytes"},
+    Texts{TextId::SeeHelp, "(подробнее: %1 --help)", "(see: %1 --help)"},
+    Texts{TextId::RefusedValue, "'%1': %2", "'%1': %2"},
+    Texts{TextId::NoCommand, "не указана команда", "no command given"},
+    Texts{TextId::UnknownCommand, "неизвестная команда '%1'", "unknown command '%1'"},
+    Texts{TextId::UnknownOption, "неизвестный параметр '%1'", "unknown option '%1'"},
+    Texts{TextId::OptionTwice, "параметр '%1' указан более одного раза",
+          "option '%1' given more than once"},
+    Texts{TextId::OptionTakesNoValue, "параметр '%1' не принимает значения",
+          "option '%1' takes no value"},
+    Texts{TextId::OptionNeedsValue, "параметру '%1' нужно значение", "option '%1' needs a value"},
+    Texts{TextId::NotDeviceAddress, "'%1' не IPv4-адрес устройства (например 192.168.1.37)",
+          "'%1' is not a device's IPv4 address (like 192.168.1.37)"},
+    Texts{TextId::DeviceTwice, "устройство %1 указано дважды", "the device %1 is given twice"},
+    Texts{TextId::NeedsDevicesAndFile, "%1: нужны хотя бы один адрес устройства и файл",
+          "%1 needs at least one device address and a file"},
+    Texts{TextId::NeedsDevicesAndFolder, "%1: нужны хотя бы один адрес устройства и папка",
+          "%1 needs at least one device address and a folder"},
+    Texts{TextId::TakesOneImageFile, "%1: нужен ровно один файл образа",
+          "%1 takes exactly one image file"},
+    Texts{TextId::TakesOneFolder, "%1: нужна ровно одна папка", "%1 takes exactly one folder"},
+    Texts{TextId::NeedsOutputImage, "%1: нужен файл образа: -o IMAGE",
+          "%1 needs the image file: -o IMAGE"},
+    Texts{TextId::NeedsDeviceAddress, "%1: нужен адрес устройства", "%1 needs a device address"},
+    Texts{TextId::TakesOneDeviceAddress, "%1: нужен ровно один адрес устройства",
+          "%1 takes exactly one device address"},
+    Texts{TextId::NotSet, "%1: '%2' не \"set\"", "%1: '%2' is not \"set\""},
+    Texts{TextId::SetNeedsKeyValue, "%1 set: нужен хотя бы один KEY=VALUE",
+          "%1 set needs at least one KEY=VALUE"},
+    Texts{TextId::SetNeedsPinMode, "%1 set: нужен хотя бы один PIN=MODE[:high]",
+          "%1 set needs at least one PIN=MODE[:high]"},
+    Texts{TextId::TakesNoOperand, "%1: лишний операнд ('%2')", "%1 takes no operand ('%2')"},
+    Texts{TextId::NotBroadcastAddress, "--broadcast: '%1' не IPv4-адрес",
+          "--broadcast: '%1' is not an IPv4 address"},
+    Texts{TextId::NotSeconds, "%1: '%2' не число секунд от 0 до 3600 (например 3 или 0.5)",
+          "%1: '%2' is not a number of seconds between 0 and 3600 (like 3 or 0.5)"},
+    Texts{TextId::NotByteCount, "--min-size: '%1' не число байт от 0 до 2147483647",
+          "--min-size: '%1' is not a number of bytes from 0 to 2147483647"},
+    Texts{TextId::MinSizeContradiction, "--min-size и --no-min-size противоречат друг другу",
+          "--min-size and --no-min-size contradict each other"},
+    Texts{TextId::NoEffectWithoutGzip, "%1 не действует вместе с --no-gzip",
+          "%1 has no effect with --no-gzip"},
+    Texts{TextId::OnOrOff, "значение: on или off", "the value is on or off"},
+    Texts{TextId::NotKeyValue, "'%1' не key=value (например dhcp=off)",
+          "'%1' is not key=value (like dhcp=off)"},
+    Texts{TextId::KeyTwice, "'%1' указан дважды", "'%1' is given twice"},
+    Texts{TextId::NotASetting, "'%1' не настройка (mac, dhcp, ip, mask, gw, dns, name, reset)",
+          "'%1' is not a setting (mac, dhcp, ip, mask, gw, dns, name, reset)"},
+    Texts{TextId::BadPinMode, "режим: out, in или none, а не '%1'",
+          "the mode is out, in or none, not '%1'"},
+    Texts{TextId::BadPinNumber, "вывод: число от 0 до 13, а не '%1'",
+          "the pin is a number from 0 to 13, not '%1'"},
+    Texts{TextId::NotPinMode, "'%1' не PIN=MODE[:high] (например 5=out:high)",
+          "'%1' is not PIN=MODE[:high] (like 5=out:high)"},
+    Texts{TextId::BadPinLevel, "уровень: high или low, а не '%1'",
+          "the level is high or low, not '%1'"},
+    Texts{TextId::PinTwice, "вывод %1 указан дважды", "pin %1 is given twice"},
 };
 
 constexpr bool inIdOrder() {
@@ -110,22 +166,35 @@ std::string text(TextId id, Language language) {
     return language == Language::English ? row.english : row.russian;
 }
 
-std::string text(TextId id, Language language, std::initializer_list<std::string_view> arguments) {
-    const std::string pattern = text(id, language);
+namespace {
+
+std::string filledIn(const std::string& pattern, const std::string_view* arguments,
+                     std::size_t count) {
     std::string result;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
         if (pattern[i] == '%' && next >= '1' && next <= '9') {
             const auto index = static_cast<std::size_t>(next - '1');
             // Arguments are inserted as they are: a "%1" inside one is never expanded.
-            if (index < arguments.size())
-                result += *(arguments.begin() + index);
+            if (index < count)
+                result += arguments[index];
             ++i;
             continue;
         }
         result += pattern[i];
     }
     return result;
+}
+
+} // namespace
+
+std::string text(TextId id, Language language, std::initializer_list<std::string_view> arguments) {
+    return filledIn(text(id, language), arguments.begin(), arguments.size());
+}
+
+std::string text(TextId id, Language language, const std::vector<std::string>& arguments) {
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    return filledIn(text(id, language), views.data(), views.size());
 }
 
 } // namespace zelk

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelk {
 
@@ -77,14 +78,51 @@ enum class TextId {
     NoNetworkToSearch,
     NoDeviceAnswered,
     PackSummary, // %1 files, %2 bytes, %3 stored, %4 image, %5 image bytes
+    // zelk's command-line mistakes
+    SeeHelp,        // %1 "zelk" or "zelk COMMAND"
+    RefusedValue,   // %1 the word, %2 why
+    NoCommand,
+    UnknownCommand, // %1
+    UnknownOption,  // %1
+    OptionTwice,    // %1
+    OptionTakesNoValue,
+    OptionNeedsValue,
+    NotDeviceAddress, // %1
+    DeviceTwice,      // %1
+    NeedsDevicesAndFile,   // %1 the command
+    NeedsDevicesAndFolder, // %1 the command
+    TakesOneImageFile,     // %1 the command
+    TakesOneFolder,        // %1 the command
+    NeedsOutputImage,      // %1 the command
+    NeedsDeviceAddress,    // %1 the command
+    TakesOneDeviceAddress, // %1 the command
+    NotSet,                // %1 the command, %2 the word
+    SetNeedsKeyValue,      // %1 the command
+    SetNeedsPinMode,       // %1 the command
+    TakesNoOperand,        // %1 the command, %2 the operand
+    NotBroadcastAddress,   // %1
+    NotSeconds,            // %1 the option, %2 the text
+    NotByteCount,          // %1 the text
+    MinSizeContradiction,
+    NoEffectWithoutGzip, // %1 the flag
+    OnOrOff,
+    NotKeyValue,   // %1
+    KeyTwice,      // %1
+    NotASetting,   // %1
+    BadPinMode,    // %1 the text
+    BadPinNumber,  // %1 the text
+    NotPinMode,    // %1
+    BadPinLevel,   // %1 the text
+    PinTwice,      // %1
 };
 
 // The text in the given language; the window's texts are the Russian ones.
 std::string text(TextId id, Language language = Language::Russian);
 // The text with %1, %2 ... replaced by the arguments in order.
 std::string text(TextId id, Language language, std::initializer_list<std::string_view> arguments);
+std::string text(TextId id, Language language, const std::vector<std::string>& arguments);
 
 // The last id, for tests that go over the whole table.
-inline constexpr TextId kLastTextId = TextId::PackSummary;
+inline constexpr TextId kLastTextId = TextId::PinTwice;
 
 } // namespace zelk
