@@ -51,8 +51,7 @@ int reportOutcomes(const std::vector<DeviceOutcome>& outcomes, Json head, Consol
 int reportFailure(const std::string& subject, const std::string& outcome, const std::string& text,
                   Json head, Console& console) {
     if (console.json)
-        console.out
-            << head.set("ok", false).set("outcome", outcome).set("status", text).dump();
+        console.out << head.set("ok", false).set("outcome", outcome).set("status", text).dump();
     console.failure(subject.empty() ? text : subject + ": " + text);
     return kExitFailure;
 }

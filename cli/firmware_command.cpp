@@ -121,9 +121,8 @@ int run(const ParsedArguments& args, Console& console) {
         labels.push_back(upload.ip);
     ProgressBoard board(console.err, console.progressOnTerminal && !uploads.empty(),
                         console.terminalColumns, labels);
-    const std::vector<UploadReport> reports =
-        runSideBySide(std::move(uploads), proto::kCmdFirmware, board,
-                      console.decimalSeparator, language);
+    const std::vector<UploadReport> reports = runSideBySide(
+        std::move(uploads), proto::kCmdFirmware, board, console.decimalSeparator, language);
     for (std::size_t k = 0; k < reports.size(); ++k)
         outcomes[uploadSlots[k]] = outcomeOf(reports[k], language);
 

@@ -55,8 +55,8 @@ int run(const ParsedArguments& args, Console& console) {
         uploads.push_back({ip, std::make_unique<SharedBytesStream>(image)});
     ProgressBoard board(console.err, console.progressOnTerminal, console.terminalColumns, ips);
     const std::vector<UploadReport> reports =
-        runSideBySide(std::move(uploads), proto::kCmdFileSystem, board,
-                      console.decimalSeparator, console.language);
+        runSideBySide(std::move(uploads), proto::kCmdFileSystem, board, console.decimalSeparator,
+                      console.language);
     std::vector<DeviceOutcome> outcomes;
     for (const UploadReport& report : reports)
         outcomes.push_back(outcomeOf(report, console.language));

@@ -39,7 +39,7 @@ Language messageLanguageOfEnvironment() {
 #ifdef _WIN32
     if (lcAll.empty() && lcMessages.empty() && lang.empty())
         return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN ? Language::Russian
-                                                                          : Language::English;
+                                                                         : Language::English;
 #endif
     return messageLanguage(lcAll, lcMessages, lang);
 }

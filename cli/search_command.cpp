@@ -70,8 +70,9 @@ int run(const ParsedArguments& args, Console& console) {
     if (destinations.empty()) {
         destinations = probeDestinations(localIPv4Addresses());
         if (destinations.empty())
-            return reportFailure({}, "no_network", text(TextId::NoNetworkToSearch, console.language),
-                                 Json::object(), console);
+            return reportFailure({}, "no_network",
+                                 text(TextId::NoNetworkToSearch, console.language), Json::object(),
+                                 console);
     }
 
     DeviceCollector found;

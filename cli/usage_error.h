@@ -30,6 +30,7 @@ class UsageError : public std::runtime_error {
 };
 
 // "'WORD': " and why the value was refused, a text of the table.
-UsageError refusedValue(const std::string& word, TextId why, std::vector<std::string> arguments = {});
+UsageError refusedValue(const std::string& word, TextId why,
+                        std::vector<std::string> arguments = {});
 
 } // namespace zelk::cli

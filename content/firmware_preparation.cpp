@@ -106,9 +106,9 @@ PreparedFirmware FirmwarePreparation::prepare(const std::string& chosenPath) con
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
-        throw std::runtime_error(text(TextId::ConverterNotStarted, language_,
-                                      {firmware::commandLineText(program, args),
-                                       process.errorString().toStdString()}));
+        throw std::runtime_error(
+            text(TextId::ConverterNotStarted, language_,
+                 {firmware::commandLineText(program, args), process.errorString().toStdString()}));
     }
     process.waitForFinished(-1);
 

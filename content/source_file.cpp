@@ -21,8 +21,9 @@ std::string windowsErrorText(DWORD code, Language language) {
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<char*>(&message), 0, nullptr);
-    std::string result = length ? std::string(message, length)
-                                : zelk::text(TextId::SystemErrorCode, language, {std::to_string(code)});
+    std::string result =
+        length ? std::string(message, length)
+               : zelk::text(TextId::SystemErrorCode, language, {std::to_string(code)});
     if (message)
         LocalFree(message);
     while (!result.empty() && (result.back() == '\n' || result.back() == '\r'))

@@ -63,9 +63,15 @@ StartupConfig decodeStartup(const std::uint8_t* datagram18) {
     return c;
 }
 
-bool netBuiltinMac(const NetDatagram& d) { return d[kNetBuiltinMac] != 0; }
-bool netDhcp(const NetDatagram& d) { return d[kNetDhcp] != 0; }
-bool netReset(const NetDatagram& d) { return d[kNetReset] != 0; }
+bool netBuiltinMac(const NetDatagram& d) {
+    return d[kNetBuiltinMac] != 0;
+}
+bool netDhcp(const NetDatagram& d) {
+    return d[kNetDhcp] != 0;
+}
+bool netReset(const NetDatagram& d) {
+    return d[kNetReset] != 0;
+}
 
 IPv4 netAddress(const NetDatagram& d, std::size_t offset) {
     IPv4 a{};
@@ -83,7 +89,9 @@ Mac netMac(const NetDatagram& d) {
     return m;
 }
 
-void setNetMac(NetDatagram& d, const Mac& m) { std::memcpy(d.data() + kNetMac, m.data(), m.size()); }
+void setNetMac(NetDatagram& d, const Mac& m) {
+    std::memcpy(d.data() + kNetMac, m.data(), m.size());
+}
 
 std::string netName(const NetDatagram& d) {
     const auto* begin = reinterpret_cast<const char*>(d.data() + kNetName);

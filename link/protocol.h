@@ -41,7 +41,7 @@ inline constexpr std::size_t kNetDatagramSize = kHeaderSize + kNetRecordSize; //
 inline constexpr std::size_t kAckSize = 4;
 inline constexpr std::size_t kBlockPayload = 512;
 inline constexpr std::size_t kBlockCrcSize = 2;
-inline constexpr std::size_t kFirstBlockHeaderSize = kHeaderSize + kBlockCrcSize; // 6
+inline constexpr std::size_t kFirstBlockHeaderSize = kHeaderSize + kBlockCrcSize;  // 6
 inline constexpr std::size_t kMaxDatagram = kFirstBlockHeaderSize + kBlockPayload; // 518
 
 // The discovery magic 0x3468, little-endian on the wire: bytes 0x68, 0x34.
@@ -103,7 +103,9 @@ struct Header {
     std::uint16_t sequence = 0;
     bool operator==(const Header&) const = default;
 };
-inline Header getHeader(const std::uint8_t* p) { return {getBE16(p), getBE16(p + 2)}; }
+inline Header getHeader(const std::uint8_t* p) {
+    return {getBE16(p), getBE16(p + 2)};
+}
 inline void putHeader(std::uint8_t* p, Header h) {
     putBE16(p, h.command);
     putBE16(p + 2, h.sequence);

@@ -79,16 +79,16 @@ enum class TextId {
     NoDeviceAnswered,
     PackSummary, // %1 files, %2 bytes, %3 stored, %4 image, %5 image bytes
     // zelk's command-line mistakes
-    SeeHelp,        // %1 "zelk" or "zelk COMMAND"
-    RefusedValue,   // %1 the word, %2 why
+    SeeHelp,      // %1 "zelk" or "zelk COMMAND"
+    RefusedValue, // %1 the word, %2 why
     NoCommand,
     UnknownCommand, // %1
     UnknownOption,  // %1
     OptionTwice,    // %1
     OptionTakesNoValue,
     OptionNeedsValue,
-    NotDeviceAddress, // %1
-    DeviceTwice,      // %1
+    NotDeviceAddress,      // %1
+    DeviceTwice,           // %1
     NeedsDevicesAndFile,   // %1 the command
     NeedsDevicesAndFolder, // %1 the command
     TakesOneImageFile,     // %1 the command
@@ -106,14 +106,14 @@ enum class TextId {
     MinSizeContradiction,
     NoEffectWithoutGzip, // %1 the flag
     OnOrOff,
-    NotKeyValue,   // %1
-    KeyTwice,      // %1
-    NotASetting,   // %1
-    BadPinMode,    // %1 the text
-    BadPinNumber,  // %1 the text
-    NotPinMode,    // %1
-    BadPinLevel,   // %1 the text
-    PinTwice,      // %1
+    NotKeyValue,  // %1
+    KeyTwice,     // %1
+    NotASetting,  // %1
+    BadPinMode,   // %1 the text
+    BadPinNumber, // %1 the text
+    NotPinMode,   // %1
+    BadPinLevel,  // %1 the text
+    PinTwice,     // %1
 };
 
 // The text in the given language; the window's texts are the Russian ones.

@@ -98,7 +98,8 @@ proto::StartupConfig parseStartup(const std::string& text) {
 // the device switches' commas cannot carry well (ESC, line breaks, bytes that are not UTF-8).
 std::string parseHexName(const std::string& text) {
     if (text.size() % 2 != 0)
-        throw OptionError("name-hex needs an even number of hexadecimal digits, got '" + text + "'");
+        throw OptionError("name-hex needs an even number of hexadecimal digits, got '" + text +
+                          "'");
     std::string name;
     for (std::size_t i = 0; i < text.size(); i += 2) {
         const auto value = parseNumber("0x" + text.substr(i, 2), 255);

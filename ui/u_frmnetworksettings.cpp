@@ -3,8 +3,8 @@
 #include "address_text.h"
 #include "exchange.h"
 #include "u_ZelkInfo.h"
-#include "user_text.h"
 #include "ui_u_frmnetworksettings.h"
+#include "user_text.h"
 
 #include <QKeyEvent>
 #include <QMessageBox>

@@ -41,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         PrintableCase{"OtherC0", std::string("\x00\x07\x08\x1f", 4), "\\x00\\x07\\x08\\x1f"},
         PrintableCase{"Delete", "a\x7f", "a\\x7f"},
         // U+009B is the one-character CSI of a terminal; U+0085 a line break.
-        PrintableCase{"C1", "a\xC2\x9B" "2J\xC2\x85\xC2\x80", "a\\u009b2J\\u0085\\u0080"},
+        PrintableCase{"C1",
+                      "a\xC2\x9B"
+                      "2J\xC2\x85\xC2\x80",
+                      "a\\u009b2J\\u0085\\u0080"},
         // U+00A0 is the first character after the C1 controls.
         PrintableCase{"AfterC1", "\xC2\xA0", "\xC2\xA0"},
         PrintableCase{"StrayBytes", "x\xFFy\xD0", "x\\xffy\\xd0"},
@@ -85,7 +88,8 @@ TEST(TerminalText, ProgressRowsShowNoControls) {
 }
 
 TEST(TerminalText, JsonEscapesC1ControlsToo) {
-    EXPECT_EQ("\"a\\u009b2J\\u0085\"", jsonQuote("a\xC2\x9B" "2J\xC2\x85"));
+    EXPECT_EQ("\"a\\u009b2J\\u0085\"", jsonQuote("a\xC2\x9B"
+                                                 "2J\xC2\x85"));
     EXPECT_EQ("\"\xC2\xA0\"", jsonQuote("\xC2\xA0"));
 }
 

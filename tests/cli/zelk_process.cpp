@@ -117,9 +117,8 @@ ZelkRun runZelk(const ZelkStart& start) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string name = nameOf(*e);
-        const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& x) {
-            return nameOf(x) == name;
-        });
+        const bool replaced = std::any_of(extra.begin(), extra.end(),
+                                          [&](const std::string& x) { return nameOf(x) == name; });
         if (!replaced && name != "LC_ALL" && name != "LANG")
             env.emplace_back(*e);
     }
