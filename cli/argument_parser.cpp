@@ -60,13 +60,13 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments,
         }
         const OptionDefinition* definition = findDefinition(definitions, name);
         if (!definition)
-            throw UsageError("unknown option '" + name + "'");
+            throw UsageError(TextId::UnknownOption, {name});
         std::vector<std::string>& slot = parsed.values_[definition->name];
         if (!slot.empty() && !definition->repeatable)
-            throw UsageError("option '" + definition->name + "' given more than once");
+            throw UsageError(TextId::OptionTwice, {definition->name});
         if (!definition->takesValue) {
             if (inlineValue)
-                throw UsageError("option '" + definition->name + "' takes no value");
+                throw UsageError(TextId::OptionTakesNoValue, {definition->name});
             slot.emplace_back();
             continue;
         }
@@ -75,7 +75,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments,
             continue;
         }
         if (i + 1 >= arguments.size())
-            throw UsageError("option '" + definition->name + "' needs a value");
+            throw UsageError(TextId::OptionNeedsValue, {definition->name});
         slot.push_back(arguments[++i]);
     }
     return parsed;

@@ -1,9 +1,11 @@
 #include "console.h"
 
+#include "terminal_text.h"
+
 namespace zelk::cli {
 
 void Console::failure(const std::string& text) const {
-    err << "zelk: " << text << '\n';
+    err << "zelk: " << printable(text) << '\n';
 }
 
 } // namespace zelk::cli

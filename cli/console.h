@@ -2,6 +2,8 @@
 // progress bar on standard error.
 #pragma once
 
+#include "user_texts.h"
+
 #include <ostream>
 #include <string>
 
@@ -16,8 +18,10 @@ struct Console {
     int terminalColumns = 80;
     // The user's decimal separator, for the rate in the upload summary.
     std::string decimalSeparator = ".";
+    // The language of every outcome and failure text of the run.
+    Language language = Language::English;
 
-    // One line on standard error: "zelk: TEXT".
+    // One line on standard error: "zelk: TEXT", its control characters made visible.
     void failure(const std::string& text) const;
 };
 

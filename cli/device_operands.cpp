@@ -10,34 +10,35 @@ namespace zelk::cli {
 
 namespace {
 
-// The texts of a refused address, in one place.
-std::string refusalText(const std::string& text, DottedIPv4Fault fault) {
-    std::string quoted = "'";
-    quoted += text;
-    quoted += "'";
+// Why an address text was refused, a text of the table.
+TextId refusalText(DottedIPv4Fault fault, bool noDevice) {
+    if (noDevice)
+        return TextId::AddressNamesNoDevice;
     switch (fault) {
     case DottedIPv4Fault::LeadingZero:
-        return quoted + " has a group with a leading zero, which some programs read as octal; "
-                        "write each group as a plain decimal (like 192.168.1.37)";
+        return TextId::AddressLeadingZero;
     case DottedIPv4Fault::GroupAbove255:
-        return quoted + " is not an IPv4 address: a group is larger than 255";
+        return TextId::AddressGroupAbove255;
     case DottedIPv4Fault::Malformed:
     case DottedIPv4Fault::None:
         break;
     }
-    return quoted + " is not an IPv4 address (like 192.168.1.37)";
+    return TextId::NotDeviceAddress;
 }
 
-proto::IPv4 parsedAddress(const std::string& text, const std::string& context) {
+proto::IPv4 parsedAddress(const std::string& addressText, const std::string& context) {
     proto::IPv4 bytes{};
-    const DottedIPv4Fault fault = ParseDottedIPv4(text, bytes);
+    const DottedIPv4Fault fault = ParseDottedIPv4(addressText, bytes);
     // 0.0.0.0 names no device: a datagram sent there goes to this machine.
     const bool noDevice = fault == DottedIPv4Fault::None && bytes == proto::IPv4{};
     if (fault == DottedIPv4Fault::None && !noDevice)
         return bytes;
-    std::string message = context.empty() ? std::string() : context + ": ";
-    message += noDevice ? "'0.0.0.0' names no device" : refusalText(text, fault);
-    throw UsageError(message);
+    const TextId why = refusalText(fault, noDevice);
+    throw UsageError([=](Language language) {
+        std::string message = context.empty() ? std::string() : context + ": ";
+        message += text(why, language, {addressText});
+        return message;
+    });
 }
 
 } // namespace
@@ -56,7 +57,7 @@ std::vector<std::string> deviceAddresses(const std::vector<std::string>& operand
     for (const std::string& operand : operands) {
         const proto::IPv4 address = parsedAddress(operand, {});
         if (std::find(seen.begin(), seen.end(), address) != seen.end())
-            throw UsageError("the device " + FormatIPv4(address) + " is given twice");
+            throw UsageError(TextId::DeviceTwice, {FormatIPv4(address)});
         seen.push_back(address);
         addresses.push_back(FormatIPv4(address));
     }

@@ -7,12 +7,12 @@
 
 namespace zelk::cli {
 
-DeviceOutcome outcomeOf(const UploadReport& report) {
+DeviceOutcome outcomeOf(const UploadReport& report, Language language) {
     DeviceOutcome outcome;
     outcome.ip = report.ip;
     outcome.ok = report.ok();
     outcome.outcome = outcomeName(report.outcome);
-    outcome.text = outcomeText(report);
+    outcome.text = outcomeText(report, language);
     outcome.size = report.size;
     outcome.acknowledged = report.acknowledged;
     outcome.milliseconds = report.milliseconds;
@@ -46,6 +46,14 @@ int reportOutcomes(const std::vector<DeviceOutcome>& outcomes, Json head, Consol
     const bool allOk =
         std::all_of(outcomes.begin(), outcomes.end(), [](const DeviceOutcome& o) { return o.ok; });
     return allOk ? kExitSuccess : kExitFailure;
+}
+
+int reportFailure(const std::string& subject, const std::string& outcome, const std::string& text,
+                  Json head, Console& console) {
+    if (console.json)
+        console.out << head.set("ok", false).set("outcome", outcome).set("status", text).dump();
+    console.failure(subject.empty() ? text : subject + ": " + text);
+    return kExitFailure;
 }
 
 } // namespace zelk::cli

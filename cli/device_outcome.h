@@ -23,10 +23,16 @@ struct DeviceOutcome {
     std::uint64_t milliseconds = 0;
 };
 
-DeviceOutcome outcomeOf(const UploadReport& report);
+DeviceOutcome outcomeOf(const UploadReport& report, Language language);
 
 // Prints the outcomes (in JSON as the member "devices" of head) and returns the exit code:
 // 0 when every device succeeded, otherwise 1.
 int reportOutcomes(const std::vector<DeviceOutcome>& outcomes, Json head, Console& console);
+
+// A failure that ends a command before or without a device's outcome: the line
+// "zelk: [subject: ]text" on standard error and, in JSON, head with "ok": false, the word
+// outcome and the text as "status" on standard output. Returns the exit code 1.
+int reportFailure(const std::string& subject, const std::string& outcome, const std::string& text,
+                  Json head, Console& console);
 
 } // namespace zelk::cli

@@ -40,19 +40,20 @@ Options:
   --json    the outcome of every device as JSON on standard output
 
 On a terminal the progress of each device is drawn on standard error. Every device's
-outcome is reported with the window's status texts ("Выполнено за 00:04 (250.00
-kB/s)", "Соединение потеряно", "Ошибка записи", ...). Ctrl+C stops the uploads before
-their next block.
+outcome is reported with the window's status texts, in Russian when the locale asks for
+it ("Выполнено за 00:04 (250.00 kB/s)", "Соединение потеряно", ...), otherwise in
+English ("done in 00:04 (250.00 kB/s)", "connection lost", ...). Ctrl+C stops the
+uploads before their next block.
 
 Exit codes: 0 every device took the image, 1 a device did not answer or refused, or
 the file could not be read or converted or was refused, 2 wrong command line.
 )TEXT";
 
 // One line for the failure: the converter's own words follow the window's status text.
-std::string conversionFailureLine(const std::string& file, const ConversionFailure& failure) {
+std::string conversionFailureText(const ConversionFailure& failure, Language language) {
     std::string detail;
     bool lineBreak = false;
-    for (const char c : failure.messageText()) {
+    for (const char c : failure.messageText(language)) {
         if (c == '\n' || c == '\r') {
             lineBreak = true;
             continue;
@@ -62,50 +63,67 @@ std::string conversionFailureLine(const std::string& file, const ConversionFailu
         lineBreak = false;
         detail += c;
     }
-    return file + ": " + kConversionFailedStatus + ": " + detail;
+    return text(TextId::ConversionFailed, language) + ": " + detail;
 }
 
 // The window's text; a look-alike is sent by --force, an empty image never.
-std::string refusalLine(const firmware::FirmwareRefusal& refusal) {
-    std::string line = refusal.text();
+std::string refusalLine(const firmware::FirmwareRefusal& refusal, Language language) {
+    std::string line = refusal.text(language);
     using Reason = firmware::FirmwareRefusal::Reason;
-    if (refusal.reason == Reason::LooksLikeIntelHex || refusal.reason == Reason::LooksLikeElf)
-        line += " (--force отправляет его как есть)";
+    if (refusal.reason == Reason::LooksLikeIntelHex || refusal.reason == Reason::LooksLikeElf) {
+        line += " (";
+        line += text(TextId::ForceSendsAsIs, language);
+        line += ")";
+    }
     return line;
+}
+
+// The JSON outcome word of a refused file.
+const char* refusalOutcome(const firmware::FirmwareRefusal& refusal) {
+    using Reason = firmware::FirmwareRefusal::Reason;
+    switch (refusal.reason) {
+    case Reason::EmptyFile:
+    case Reason::EmptyConversion:
+        return "empty_image";
+    case Reason::LooksLikeIntelHex:
+    case Reason::LooksLikeElf:
+        break;
+    }
+    return "looks_like_other_format";
 }
 
 int run(const ParsedArguments& args, Console& console) {
     const auto& operands = args.operands();
     if (operands.size() < 2)
-        throw UsageError("firmware needs at least one device address and a file");
+        throw UsageError(TextId::NeedsDevicesAndFile, {"firmware"});
     const std::vector<std::string> ips = deviceAddresses({operands.begin(), operands.end() - 1});
     const std::string file = operands.back();
 
+    const Language language = console.language;
     std::shared_ptr<const std::vector<std::uint8_t>> image;
     try {
         PrivateWorkFolder work;
-        const FirmwarePreparation preparation(applicationFolder(), work.path());
+        const FirmwarePreparation preparation(applicationFolder(), work.path(), language);
         // Closed before the work folder goes.
         const PreparedFirmware prepared = preparation.prepare(
             file, args.has("--force") ? firmware::LookAlikes::Send : firmware::LookAlikes::Refuse);
-        if (prepared.failure) {
-            console.failure(conversionFailureLine(file, *prepared.failure));
-            return kExitFailure;
-        }
-        if (prepared.refusal) {
-            console.failure(refusalLine(*prepared.refusal));
-            return kExitFailure;
-        }
-        if (prepared.stream->size() > kMaxUploadSize) {
-            console.failure(file + ": " + tooLargeText(prepared.stream->size()));
-            return kExitFailure;
-        }
+        if (prepared.failure)
+            return reportFailure(file, "conversion_failed",
+                                 conversionFailureText(*prepared.failure, language),
+                                 Json::object().set("file", file), console);
+        if (prepared.refusal)
+            return reportFailure(file, refusalOutcome(*prepared.refusal),
+                                 refusalLine(*prepared.refusal, language),
+                                 Json::object().set("file", file), console);
+        if (prepared.stream->size() > kMaxUploadSize)
+            return reportFailure(file, "too_large", tooLargeText(prepared.stream->size(), language),
+                                 Json::object().set("file", file), console);
         // Read once, then sent to every device from memory; the work folder can go.
         image = std::make_shared<const std::vector<std::uint8_t>>(
-            readWholeStream(*prepared.stream, file));
+            readWholeStream(*prepared.stream, file, language));
     } catch (const std::exception& e) {
-        console.failure(e.what());
-        return kExitFailure;
+        return reportFailure({}, "file_failed", e.what(), Json::object().set("file", file),
+                             console);
     }
 
     std::vector<DeviceOutcome> outcomes(ips.size());
@@ -122,12 +140,12 @@ int run(const ParsedArguments& args, Console& console) {
             const auto flash = flashSizes.find(ips[i]);
             if (flash == flashSizes.end()) {
                 outcome.outcome = "no_answer";
-                outcome.text = "Устройство не отвечает";
+                outcome.text = text(TextId::NoAnswer, language);
                 continue;
             }
             if (image->size() > flash->second) {
                 outcome.outcome = "larger_than_flash";
-                outcome.text = imageTooLargeForFlashText(image->size(), flash->second);
+                outcome.text = imageTooLargeForFlashText(image->size(), flash->second, language);
                 continue;
             }
         }
@@ -140,10 +158,10 @@ int run(const ParsedArguments& args, Console& console) {
         labels.push_back(upload.ip);
     ProgressBoard board(console.err, console.progressOnTerminal && !uploads.empty(),
                         console.terminalColumns, labels);
-    const std::vector<UploadReport> reports =
-        runSideBySide(std::move(uploads), proto::kCmdFirmware, board, console.decimalSeparator);
+    const std::vector<UploadReport> reports = runSideBySide(
+        std::move(uploads), proto::kCmdFirmware, board, console.decimalSeparator, language);
     for (std::size_t k = 0; k < reports.size(); ++k)
-        outcomes[uploadSlots[k]] = outcomeOf(reports[k]);
+        outcomes[uploadSlots[k]] = outcomeOf(reports[k], language);
 
     return reportOutcomes(outcomes, Json::object().set("file", file).set("size", image->size()),
                           console);

@@ -45,11 +45,10 @@ std::map<std::string, std::uint32_t> announcedFlashSizes(const std::vector<std::
     return std::move(found.sizes);
 }
 
-std::string imageTooLargeForFlashText(std::uint64_t imageSize, std::uint32_t flashSize) {
-    return "the image (" + std::to_string(imageSize) +
-           " bytes) is larger than the flash of "
-           "the device (" +
-           std::to_string(flashSize) + " bytes); nothing was sent (--force sends it all the same)";
+std::string imageTooLargeForFlashText(std::uint64_t imageSize, std::uint32_t flashSize,
+                                      Language language) {
+    return text(TextId::LargerThanFlash, language,
+                {std::to_string(imageSize), std::to_string(flashSize)});
 }
 
 } // namespace zelk::cli

@@ -2,6 +2,8 @@
 // that cannot fit is refused before its first block.
 #pragma once
 
+#include "user_texts.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -19,6 +21,7 @@ std::map<std::string, std::uint32_t> announcedFlashSizes(const std::vector<std::
                                                          std::uint64_t waitMs);
 
 // The refusal of an image larger than the flash.
-std::string imageTooLargeForFlashText(std::uint64_t imageSize, std::uint32_t flashSize);
+std::string imageTooLargeForFlashText(std::uint64_t imageSize, std::uint32_t flashSize,
+                                      Language language);
 
 } // namespace zelk::cli

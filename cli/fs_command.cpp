@@ -37,7 +37,7 @@ file of the folder could not be packed, 2 wrong command line.
 int run(const ParsedArguments& args, Console& console) {
     const auto& operands = args.operands();
     if (operands.size() < 2)
-        throw UsageError("fs needs at least one device address and a folder");
+        throw UsageError(TextId::NeedsDevicesAndFolder, {"fs"});
     const std::vector<std::string> ips = deviceAddresses({operands.begin(), operands.end() - 1});
     const std::string folder = operands.back();
     const FsUploadOptions options = fsUploadOptions(args);
@@ -45,10 +45,9 @@ int run(const ParsedArguments& args, Console& console) {
     std::string failure;
     std::optional<PackedImage> packed =
         packFolderShowingProgress(folder, options, console, failure);
-    if (!packed) {
-        console.failure(failure);
-        return kExitFailure;
-    }
+    if (!packed)
+        return reportFailure({}, "build_failed", failure, Json::object().set("folder", folder),
+                             console);
     const auto image = std::make_shared<const std::vector<std::uint8_t>>(std::move(packed->bytes));
 
     std::vector<DeviceUpload> uploads;
@@ -56,10 +55,11 @@ int run(const ParsedArguments& args, Console& console) {
         uploads.push_back({ip, std::make_unique<SharedBytesStream>(image)});
     ProgressBoard board(console.err, console.progressOnTerminal, console.terminalColumns, ips);
     const std::vector<UploadReport> reports =
-        runSideBySide(std::move(uploads), proto::kCmdFileSystem, board, console.decimalSeparator);
+        runSideBySide(std::move(uploads), proto::kCmdFileSystem, board, console.decimalSeparator,
+                      console.language);
     std::vector<DeviceOutcome> outcomes;
     for (const UploadReport& report : reports)
-        outcomes.push_back(outcomeOf(report));
+        outcomes.push_back(outcomeOf(report, console.language));
     return reportOutcomes(
         outcomes, Json::object().set("folder", folder).set("image_size", image->size()), console);
 }

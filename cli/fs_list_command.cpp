@@ -1,6 +1,7 @@
 // zelk fs-list: the entries of a file-system image file.
 #include "block_upload.h"
 #include "command.h"
+#include "device_outcome.h"
 #include "exit_code.h"
 #include "fs_image_reader.h"
 #include "json.h"
@@ -34,20 +35,19 @@ std::string typeName(fsimage::EntryType type) {
 
 int run(const ParsedArguments& args, Console& console) {
     if (args.operands().size() != 1)
-        throw UsageError("fs-list takes exactly one image file");
+        throw UsageError(TextId::TakesOneImageFile, {"fs-list"});
     const std::string path = args.operands().front();
     fsimage::ImageReading reading;
     try {
         // No image can be larger than an upload.
-        reading = fsimage::readImage(readFileWhole(path, kMaxUploadSize));
+        reading = fsimage::readImage(readFileWhole(path, kMaxUploadSize, console.language));
     } catch (const std::exception& e) {
-        console.failure(e.what());
-        return kExitFailure;
+        return reportFailure({}, "read_failed", e.what(), Json::object().set("image", path),
+                             console);
     }
-    if (!reading.ok()) {
-        console.failure(path + ": " + reading.error);
-        return kExitFailure;
-    }
+    if (!reading.ok())
+        return reportFailure(path, "malformed_image", reading.error,
+                             Json::object().set("image", path), console);
 
     if (console.json) {
         Json entries = Json::array();

@@ -36,8 +36,7 @@ std::string checkedSize(const std::string& text) {
         !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (!digitsOnly || ec != std::errc() || ptr != end)
-        throw UsageError("--min-size: '" + text +
-                         "' is not a number of bytes from 0 to 2147483647");
+        throw UsageError(TextId::NotByteCount, {text});
     return text;
 }
 
@@ -46,11 +45,11 @@ std::string checkedSize(const std::string& text) {
 FsOptionsWindowState fsWindowState(const ParsedArguments& args) {
     FsOptionsWindowState state;
     if (args.has("--min-size") && args.has("--no-min-size"))
-        throw UsageError("--min-size and --no-min-size contradict each other");
+        throw UsageError(TextId::MinSizeContradiction, {});
     if (args.has("--no-gzip")) {
         for (const char* flag : {"--no-js", "--no-css", "--ext", "--min-size", "--no-min-size"})
             if (args.has(flag))
-                throw UsageError(std::string(flag) + " has no effect with --no-gzip");
+                throw UsageError(TextId::NoEffectWithoutGzip, {flag});
         state.gzip = false;
     }
     state.js = !args.has("--no-js");

@@ -1,10 +1,12 @@
 // zelk fs-pack: the image that zelk fs would send, written to a file.
 #include "command.h"
+#include "device_outcome.h"
 #include "exit_code.h"
 #include "fs_option_flags.h"
 #include "image_packing.h"
 #include "json.h"
 #include "progress_board.h"
+#include "terminal_text.h"
 #include "text_table.h"
 #include "usage_error.h"
 #include "whole_file.h"
@@ -18,10 +20,6 @@ namespace {
 
 // "-o -": the image to standard output.
 const std::string kStandardOutput = "-";
-const char* const kStandardOutputName = "(standard output)";
-const char* const kJsonWithStandardOutputText =
-    "--json and \"-o -\" would both write to standard output; write the image to a file";
-const char* const kStandardOutputFailedText = "cannot write the image to standard output";
 
 std::string helpText() {
     return std::string(R"TEXT(Usage: zelk fs-pack [OPTIONS] [--json] FOLDER -o IMAGE
@@ -50,36 +48,36 @@ Exit codes: 0 written, 1 a file could not be packed or IMAGE could not be writte
 
 int run(const ParsedArguments& args, Console& console) {
     if (args.operands().size() != 1)
-        throw UsageError("fs-pack takes exactly one folder");
+        throw UsageError(TextId::TakesOneFolder, {"fs-pack"});
     const auto output = args.value("--output");
     if (!output || output->empty())
-        throw UsageError("fs-pack needs the image file: -o IMAGE");
+        throw UsageError(TextId::NeedsOutputImage, {"fs-pack"});
     const bool toStandardOutput = *output == kStandardOutput;
     if (toStandardOutput && console.json)
-        throw UsageError(kJsonWithStandardOutputText);
+        throw UsageError(TextId::JsonWithStandardOutput, {});
     const std::string folder = args.operands().front();
     const FsUploadOptions options = fsUploadOptions(args);
 
     std::string failure;
     std::optional<PackedImage> packed =
         packFolderShowingProgress(folder, options, console, failure);
-    if (!packed) {
-        console.failure(failure);
-        return kExitFailure;
-    }
+    if (!packed)
+        return reportFailure({}, "build_failed", failure,
+                             Json::object().set("folder", folder).set("image", *output), console);
     if (toStandardOutput) {
         console.out.write(reinterpret_cast<const char*>(packed->bytes.data()),
                           static_cast<std::streamsize>(packed->bytes.size()));
         if (!console.out.flush()) {
-            console.failure(kStandardOutputFailedText);
+            console.failure(text(TextId::StandardOutputFailed, console.language));
             return kExitFailure;
         }
     } else {
         try {
             writeFileWhole(*output, packed->bytes);
         } catch (const std::exception& e) {
-            console.failure(e.what());
-            return kExitFailure;
+            return reportFailure({}, "write_failed", e.what(),
+                                 Json::object().set("folder", folder).set("image", *output),
+                                 console);
         }
     }
 
@@ -132,10 +130,14 @@ int run(const ParsedArguments& args, Console& console) {
     addSkippedUpTo(packed->files.size());
     // Standard output holds nothing but the image when it is the image.
     std::ostream& report = toStandardOutput ? console.err : console.out;
-    report << table.render() << packed->files.size() << " files, " << original
-           << " bytes, stored in " << stored << "; image "
-           << (toStandardOutput ? kStandardOutputName : *output) << ": " << packed->bytes.size()
-           << " bytes\n";
+    report << table.render()
+           << printable(text(
+                  TextId::PackSummary, console.language,
+                  {std::to_string(packed->files.size()), std::to_string(original),
+                   std::to_string(stored),
+                   toStandardOutput ? text(TextId::StandardOutputName, console.language) : *output,
+                   std::to_string(packed->bytes.size())}))
+           << '\n';
     return kExitSuccess;
 }
 

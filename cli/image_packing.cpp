@@ -6,11 +6,12 @@
 namespace zelk::cli {
 
 std::optional<PackedImage> packFolder(const std::string& folder, const FsUploadOptions& options,
-                                      ProgressSink& progress, std::string& failure) {
+                                      ProgressSink& progress, std::string& failure,
+                                      Language language) {
     PackedImage packed;
     MemoryStream image;
     image.write(fsimage::kMagic.data(), fsimage::kMagic.size());
-    FsImageBuilder builder(folder, options, progress);
+    FsImageBuilder builder(folder, options, progress, language);
     builder.setFileObserver([&](const StoredFile& file) { packed.files.push_back(file); });
     builder.setSkippedLinkObserver([&](const SkippedLink& link) {
         packed.skippedLinks.push_back({link, packed.files.size()});
@@ -27,8 +28,8 @@ std::optional<PackedImage> packFolderShowingProgress(const std::string& folder,
                                                      const FsUploadOptions& options,
                                                      Console& console, std::string& failure) {
     ProgressBoard board(console.err, console.progressOnTerminal, console.terminalColumns, {folder});
-    board.row(0).SetMessage("Подготовка файлов...");
-    return packFolder(folder, options, board.row(0), failure);
+    board.row(0).SetMessage(text(TextId::PreparingFiles, console.language));
+    return packFolder(folder, options, board.row(0), failure, console.language);
 }
 
 std::string storageName(fsimage::Storage storage) {

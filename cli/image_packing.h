@@ -26,9 +26,10 @@ struct PackedImage {
 };
 
 // Builds the image (magic, folder walk, terminator); nothing when the build failed, and
-// then failure holds the builder's status text.
+// then failure holds the builder's status text in language.
 std::optional<PackedImage> packFolder(const std::string& folder, const FsUploadOptions& options,
-                                      ProgressSink& progress, std::string& failure);
+                                      ProgressSink& progress, std::string& failure,
+                                      Language language = Language::Russian);
 
 // The same, with the preparation shown as one progress row on the console.
 std::optional<PackedImage> packFolderShowingProgress(const std::string& folder,

@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include "utf8_sequence.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -36,36 +38,6 @@ Json& Json::push(Json value) {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is not one.
-std::size_t utf8SequenceLength(const std::string& text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    std::uint32_t min = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, min = 0x80, code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, min = 0x800, code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, min = 0x10000, code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 void indent(std::string& out, int depth) {
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
@@ -86,7 +58,16 @@ std::string jsonQuote(const std::string& text) {
             out += escaped;
             ++i;
         } else if (const std::size_t length = utf8SequenceLength(text, i); length > 0) {
-            out.append(text, i, length);
+            // A C1 control is valid JSON as it is, but would reach a terminal that shows
+            // the output as a command; escaped it is the same string.
+            if (isC1Control(text, i, length)) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                              static_cast<unsigned char>(text[i + 1]));
+                out += escaped;
+            } else {
+                out.append(text, i, length);
+            }
             i += length;
         } else {
             out += "\xEF\xBF\xBD"; // U+FFFD

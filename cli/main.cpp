@@ -2,6 +2,7 @@
 #include "console.h"
 #include "console_session.h"
 #include "interrupt.h"
+#include "message_language.h"
 #include "utf8_arguments.h"
 #include "zelk_main.h"
 
@@ -32,6 +33,7 @@ template <typename Char> int run(int argc, Char** argv) {
     console.progressOnTerminal = session.progressOnTerminal();
     console.terminalColumns = session.columns();
     console.decimalSeparator = userDecimalSeparator();
+    console.language = zelk::cli::messageLanguageOfEnvironment();
     const int code = zelk::cli::runZelk(zelk::cli::utf8Arguments(argc, argv), console);
     std::cout.flush();
     return code;

@@ -2,6 +2,7 @@
 #include "address_text.h"
 #include "command.h"
 #include "device_operands.h"
+#include "device_outcome.h"
 #include "exchange.h"
 #include "exit_code.h"
 #include "json.h"
@@ -38,8 +39,8 @@ Example: zelk net 192.168.1.37 set dhcp=off ip=192.168.1.50 mask=255.255.255.0
 Options:
   --json   the settings as JSON on standard output (with the record's 42 bytes in hex)
 
-Exit codes: 0 done, 1 the device did not answer ("Ошибка чтения настроек") or did not
-take the settings ("Ошибка передачи данных"), 2 wrong command line or a refused value.
+Exit codes: 0 done, 1 the device did not answer (outcome "settings_read_failed") or did
+not take the settings ("send_failed"), 2 wrong command line or a refused value.
 )TEXT";
 
 std::string hexText(const std::uint8_t* bytes, std::size_t n) {
@@ -91,13 +92,13 @@ void print(const std::string& ip, const proto::NetDatagram& d, bool written, Con
 int run(const ParsedArguments& args, Console& console) {
     const auto& operands = args.operands();
     if (operands.empty())
-        throw UsageError("net needs a device address");
+        throw UsageError(TextId::NeedsDeviceAddress, {"net"});
     const std::string ip = deviceAddress(operands.front());
     const bool set = operands.size() > 1;
     if (set && operands[1] != "set")
-        throw UsageError("net: '" + operands[1] + "' is not \"set\"");
+        throw UsageError(TextId::NotSet, {"net", operands[1]});
     if (set && operands.size() == 2)
-        throw UsageError("net set needs at least one KEY=VALUE");
+        throw UsageError(TextId::SetNeedsKeyValue, {"net"});
     const NetSettingsChange change =
         set ? NetSettingsChange::parse({operands.begin() + 2, operands.end()})
             : NetSettingsChange{};
@@ -105,20 +106,19 @@ int run(const ParsedArguments& args, Console& console) {
     proto::NetDatagram settings{};
     const auto request = proto::encodeShortRequest(proto::kCmdReadNetwork);
     if (!exchange(ip, proto::kCmdReadNetwork, request.data(), request.size(), settings.data())
-             .accepted) {
-        console.failure(ip + ": Ошибка чтения настроек");
-        return kExitFailure;
-    }
+             .accepted)
+        return reportFailure(ip, "settings_read_failed",
+                             text(TextId::SettingsReadFailed, console.language),
+                             Json::object().set("device", ip), console);
     if (set) {
         // The write goes out in the very buffer the read filled.
         change.applyTo(settings);
         proto::putHeader(settings.data(), {proto::kCmdWriteNetwork, 0});
         std::array<std::uint8_t, proto::kAckSize> reply{};
         if (!exchange(ip, proto::kCmdWriteNetwork, settings.data(), settings.size(), reply.data())
-                 .accepted) {
-            console.failure(ip + ": Ошибка передачи данных");
-            return kExitFailure;
-        }
+                 .accepted)
+            return reportFailure(ip, "send_failed", text(TextId::SendFailed, console.language),
+                                 Json::object().set("device", ip), console);
     }
     print(ip, settings, set, console);
     return kExitSuccess;

@@ -14,14 +14,14 @@ bool onOff(const std::string& word, const std::string& value) {
         return true;
     if (value == "off")
         return false;
-    throw UsageError("'" + word + "': the value is on or off");
+    throw refusedValue(word, TextId::OnOrOff);
 }
 
 proto::IPv4 address(const std::string& word, const std::string& value, bool maskMode,
-                    const char* refusal) {
+                    TextId refusal) {
     proto::IPv4 bytes{};
     if (!ParseIPv4(value, maskMode, bytes))
-        throw UsageError("'" + word + "': " + refusal);
+        throw refusedValue(word, refusal);
     return bytes;
 }
 
@@ -33,42 +33,47 @@ NetSettingsChange NetSettingsChange::parse(const std::vector<std::string>& words
     for (const std::string& word : words) {
         const auto equals = word.find('=');
         if (equals == std::string::npos)
-            throw UsageError("'" + word + "' is not key=value (like dhcp=off)");
+            throw UsageError(TextId::NotKeyValue, {word});
         const std::string key = word.substr(0, equals);
         const std::string value = word.substr(equals + 1);
         if (!seen.insert(key).second)
-            throw UsageError("'" + key + "' is given twice");
+            throw UsageError(TextId::KeyTwice, {key});
         if (key == "mac") {
             if (value == "builtin") {
                 change.builtinMac_ = true;
             } else {
                 proto::Mac mac{};
                 if (!ParseMAC(value, mac))
-                    throw UsageError("'" + word + "': Неверный MAC адрес");
+                    throw refusedValue(word, TextId::InvalidMac);
                 change.builtinMac_ = false;
                 change.mac_ = mac;
             }
         } else if (key == "dhcp") {
             change.dhcp_ = onOff(word, value);
         } else if (key == "ip") {
-            change.ip_ = address(word, value, false, "Неверный IP адрес");
+            change.ip_ = address(word, value, false, TextId::InvalidIp);
         } else if (key == "mask") {
-            change.mask_ = address(word, value, true, "Неверная маска сети");
+            change.mask_ = address(word, value, true, TextId::InvalidMask);
         } else if (key == "gw") {
-            change.gateway_ = address(word, value, false, "Неверный адрес шлюза");
+            change.gateway_ = address(word, value, false, TextId::InvalidGateway);
         } else if (key == "dns") {
-            change.dns_ = address(word, value, false, "Неверный адрес DNS");
+            change.dns_ = address(word, value, false, TextId::InvalidDns);
         } else if (key == "name") {
             // Refused whole, never cut inside a character.
             if (!DeviceNameFits(value))
-                throw UsageError("'" + word + "': Слишком длинное имя устройства (at most " +
-                                 std::to_string(proto::kNetNameSize) + " bytes)");
+                throw UsageError([word](Language language) {
+                    // The window's refusal, and the limit it does not need to say.
+                    return text(TextId::RefusedValue, language,
+                                {word, text(TextId::NameTooLong, language) + " (" +
+                                           text(TextId::AtMostBytes, language,
+                                                {std::to_string(proto::kNetNameSize)}) +
+                                           ")"});
+                });
             change.name_ = value;
         } else if (key == "reset") {
             change.reset_ = onOff(word, value);
         } else {
-            throw UsageError("'" + key +
-                             "' is not a setting (mac, dhcp, ip, mask, gw, dns, name, reset)");
+            throw UsageError(TextId::NotASetting, {key});
         }
     }
     return change;

@@ -16,7 +16,7 @@ PinMode parseMode(const std::string& word, const std::string& text) {
         return PinMode::Input;
     if (text == "none")
         return PinMode::NotConfigured;
-    throw UsageError("'" + word + "': the mode is out, in or none, not '" + text + "'");
+    throw refusedValue(word, TextId::BadPinMode, {text});
 }
 
 int parsePin(const std::string& word, const std::string& text) {
@@ -24,7 +24,7 @@ int parsePin(const std::string& word, const std::string& text) {
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, pin);
     if (text.empty() || ec != std::errc() || ptr != end || pin < 0 || pin >= kPinCount)
-        throw UsageError("'" + word + "': the pin is a number from 0 to 13, not '" + text + "'");
+        throw refusedValue(word, TextId::BadPinNumber, {text});
     return pin;
 }
 
@@ -35,21 +35,21 @@ std::vector<PinAssignment> parsePinAssignments(const std::vector<std::string>& w
     for (const std::string& word : words) {
         const auto equals = word.find('=');
         if (equals == std::string::npos)
-            throw UsageError("'" + word + "' is not PIN=MODE[:high] (like 5=out:high)");
+            throw UsageError(TextId::NotPinMode, {word});
         PinAssignment a;
         a.pin = parsePin(word, word.substr(0, equals));
         std::string mode = word.substr(equals + 1);
         if (const auto colon = mode.find(':'); colon != std::string::npos) {
             const std::string level = mode.substr(colon + 1);
             if (level != "high" && level != "low")
-                throw UsageError("'" + word + "': the level is high or low, not '" + level + "'");
+                throw refusedValue(word, TextId::BadPinLevel, {level});
             a.high = level == "high";
             mode.resize(colon);
         }
         a.mode = parseMode(word, mode);
         if (std::any_of(assignments.begin(), assignments.end(),
                         [&](const PinAssignment& other) { return other.pin == a.pin; }))
-            throw UsageError("pin " + std::to_string(a.pin) + " is given twice");
+            throw UsageError(TextId::PinTwice, {std::to_string(a.pin)});
         assignments.push_back(a);
     }
     return assignments;

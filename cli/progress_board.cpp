@@ -1,5 +1,6 @@
 #include "progress_board.h"
 
+#include "terminal_text.h"
 #include "text_table.h"
 
 #include <algorithm>
@@ -103,21 +104,24 @@ std::string ProgressRow::line(int columns) const {
                       std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "]";
     std::string percentText = std::to_string(percent) + "%";
     percentText.insert(0, 4 - std::min<std::size_t>(4, percentText.size()), ' ');
-    std::string text = label_ + "  " + bar + " " + percentText + "  " + message_;
+    // The status may name a file; the label was made printable when the board was built.
+    std::string text = label_ + "  " + bar + " " + percentText + "  " + printable(message_);
     if (!status_.empty())
-        text += "  " + status_;
+        text += "  " + printable(status_);
     return fitToColumns(text, columns - 1);
 }
 
 ProgressBoard::ProgressBoard(std::ostream& terminal, bool draw, int columns,
                              const std::vector<std::string>& labels)
     : terminal_(terminal), draw_(draw), columns_(columns) {
+    std::vector<std::string> shown;
     std::size_t labelWidth = 0;
-    for (const std::string& label : labels)
-        labelWidth = std::max(labelWidth, displayWidth(label));
     for (const std::string& label : labels) {
-        std::string padded = label;
-        padded.append(labelWidth - displayWidth(label), ' ');
+        shown.push_back(printable(label));
+        labelWidth = std::max(labelWidth, displayWidth(shown.back()));
+    }
+    for (std::string& padded : shown) {
+        padded.append(labelWidth - displayWidth(padded), ' ');
         rows_.push_back(std::make_unique<ProgressRow>(*this, std::move(padded)));
     }
 }

@@ -2,6 +2,7 @@
 #include "command.h"
 #include "device_collector.h"
 #include "device_operands.h"
+#include "device_outcome.h"
 #include "exit_code.h"
 #include "interrupt.h"
 #include "json.h"
@@ -57,7 +58,7 @@ Json deviceJson(const FoundDevice& device) {
 
 int run(const ParsedArguments& args, Console& console) {
     if (!args.operands().empty())
-        throw UsageError("search takes no operand ('" + args.operands().front() + "')");
+        throw UsageError(TextId::TakesNoOperand, {"search", args.operands().front()});
     const std::uint64_t waitMs = args.has("--wait")
                                      ? secondsOption("--wait", *args.value("--wait"))
                                      : static_cast<std::uint64_t>(kDefaultWaitSeconds * 1000);
@@ -66,10 +67,10 @@ int run(const ParsedArguments& args, Console& console) {
         destinations.push_back(addressArgument(address, "--broadcast"));
     if (destinations.empty()) {
         destinations = probeDestinations(localIPv4Addresses());
-        if (destinations.empty()) {
-            console.failure("no local IPv4 network to search (only 127.0.0.1, or none)");
-            return kExitFailure;
-        }
+        if (destinations.empty())
+            return reportFailure({}, "no_network",
+                                 text(TextId::NoNetworkToSearch, console.language), Json::object(),
+                                 console);
     }
 
     DeviceCollector found;
@@ -77,12 +78,12 @@ int run(const ParsedArguments& args, Console& console) {
         ProgressBoard board(console.err, console.progressOnTerminal, console.terminalColumns,
                             {"search"});
         ProgressRow& row = board.row(0);
-        row.SetMessage("Поиск устройств...");
+        row.SetMessage(text(TextId::SearchingDevices, console.language));
         UdpSocket socket;
         socket.enableBroadcast();
         socket.setTimeout(kDiscoveryTimeoutMs);
         runTimedDiscovery(socket, destinations, waitMs, row, row, found, interruptRequested,
-                          steadyMilliseconds, RecordReading::AnnounceOnly);
+                          steadyMilliseconds, RecordReading::AnnounceOnly, console.language);
     }
 
     if (console.json) {
@@ -93,7 +94,7 @@ int run(const ParsedArguments& args, Console& console) {
         return kExitSuccess;
     }
     if (found.devices().empty()) {
-        console.err << "zelk: no device answered within the wait\n";
+        console.failure(text(TextId::NoDeviceAnswered, console.language));
         return kExitSuccess;
     }
     TextTable table({"MAC", "IP", "VERSION", "FLASH", "FS USED"});

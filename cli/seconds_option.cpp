@@ -17,8 +17,7 @@ std::uint64_t secondsOption(const std::string& option, const std::string& text) 
     const auto [ptr, ec] = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
     if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(seconds) ||
         seconds <= 0 || seconds > kMaxSeconds)
-        throw UsageError(option + ": '" + text +
-                         "' is not a number of seconds between 0 and 3600 (like 3 or 0.5)");
+        throw UsageError(TextId::NotSeconds, {option, text});
     return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::llround(seconds * 1000)));
 }
 

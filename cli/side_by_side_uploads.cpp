@@ -21,17 +21,18 @@ namespace {
 constexpr int kInitialTimeoutMs = 500;
 
 UploadReport uploadOne(DeviceUpload& upload, std::uint16_t command, ProgressRow& row,
-                       const std::string& decimalSeparator) {
+                       const std::string& decimalSeparator, Language language) {
     UploadReport report;
     report.ip = upload.ip;
     report.size = upload.stream->size();
     row.SetMax(100);
-    row.SetMessage("Обмен данными");
+    row.SetMessage(text(TextId::ExchangingData, language));
     UdpSocket socket;
     socket.setTimeout(kInitialTimeoutMs);
     UploadOptions options;
     options.stopRequested = interruptRequested;
     options.decimalSeparator = decimalSeparator;
+    options.language = language;
     const std::uint64_t start = steadyMilliseconds();
     const UploadResult result =
         uploadBlocks(socket, *upload.stream, command, upload.ip, row, row, options);
@@ -90,7 +91,8 @@ class InterruptsBlocked {
 } // namespace
 
 std::vector<UploadReport> runSideBySide(std::vector<DeviceUpload> uploads, std::uint16_t command,
-                                        ProgressBoard& board, const std::string& decimalSeparator) {
+                                        ProgressBoard& board, const std::string& decimalSeparator,
+                                        Language language) {
     std::vector<UploadReport> reports(uploads.size());
     {
         std::vector<std::jthread> threads;
@@ -100,8 +102,9 @@ std::vector<UploadReport> runSideBySide(std::vector<DeviceUpload> uploads, std::
             for (std::size_t i = 0; i < uploads.size(); ++i) {
                 threads.emplace_back([&, i] {
                     ProgressRow& row = board.row(i);
-                    const bool ended = runGuarded(row, "Ошибка передачи данных", [&] {
-                        reports[i] = uploadOne(uploads[i], command, row, decimalSeparator);
+                    const bool ended = runGuarded(row, text(TextId::SendFailed, language), [&] {
+                        reports[i] =
+                            uploadOne(uploads[i], command, row, decimalSeparator, language);
                     });
                     if (!ended)
                         reports[i] = brokenOff(uploads[i], row);
@@ -133,16 +136,15 @@ std::string outcomeName(UploadOutcome outcome) {
     return "unknown";
 }
 
-std::string outcomeText(const UploadReport& report) {
+std::string outcomeText(const UploadReport& report, Language language) {
+    const std::string count = sentCountText(report.acknowledged, report.size, language);
     switch (report.outcome) {
     case UploadOutcome::Stopped:
-        return "stopped by Ctrl+C after " + sentCountText(report.acknowledged, report.size);
+        return text(TextId::StoppedAfter, language, {count});
     case UploadOutcome::ErrorReply:
         // Error codes without a text leave the last count on the status line.
-        if (report.status.empty() ||
-            report.status == sentCountText(report.acknowledged, report.size))
-            return "the device refused the upload with an Error reply after " +
-                   sentCountText(report.acknowledged, report.size);
+        if (report.status.empty() || report.status == count)
+            return text(TextId::ErrorReplyAfter, language, {count});
         return report.status;
     default:
         return report.status;

@@ -30,13 +30,15 @@ struct UploadReport {
 
 // Runs every upload to its end; row i of the board belongs to uploads[i]. Ctrl+C (see
 // interrupt.h) stops each upload before its next block.
+// The status texts are in language.
 std::vector<UploadReport> runSideBySide(std::vector<DeviceUpload> uploads, std::uint16_t command,
-                                        ProgressBoard& board, const std::string& decimalSeparator);
+                                        ProgressBoard& board, const std::string& decimalSeparator,
+                                        Language language);
 
 // "done", "connection_lost", ... for the JSON output.
 std::string outcomeName(UploadOutcome outcome);
 // What the command reports for the device: the status text, with a word of its own where
 // the status line alone would not tell what happened.
-std::string outcomeText(const UploadReport& report);
+std::string outcomeText(const UploadReport& report, Language language);
 
 } // namespace zelk::cli

@@ -1,6 +1,7 @@
 // zelk startup: how the 14 GPIO pins of a device start up; read, or changed pin by pin.
 #include "command.h"
 #include "device_operands.h"
+#include "device_outcome.h"
 #include "exit_code.h"
 #include "json.h"
 #include "pin_assignments.h"
@@ -71,29 +72,29 @@ void print(const std::string& ip, const proto::StartupConfig& config, bool writt
 int run(const ParsedArguments& args, Console& console) {
     const auto& operands = args.operands();
     if (operands.empty())
-        throw UsageError("startup needs a device address");
+        throw UsageError(TextId::NeedsDeviceAddress, {"startup"});
     const std::string ip = deviceAddress(operands.front());
     const bool set = operands.size() > 1;
     if (set && operands[1] != "set")
-        throw UsageError("startup: '" + operands[1] + "' is not \"set\"");
+        throw UsageError(TextId::NotSet, {"startup", operands[1]});
     if (set && operands.size() == 2)
-        throw UsageError("startup set needs at least one PIN=MODE[:high]");
+        throw UsageError(TextId::SetNeedsPinMode, {"startup"});
     const std::vector<PinAssignment> assignments =
         set ? parsePinAssignments({operands.begin() + 2, operands.end()})
             : std::vector<PinAssignment>{};
 
     // The same read (command 5) as the search makes for each device it finds.
     std::optional<proto::StartupConfig> config = readStartupConfig(ip);
-    if (!config) {
-        console.failure(ip + ": Устройство не отвечает (no startup configuration)");
-        return kExitFailure;
-    }
+    if (!config)
+        return reportFailure(ip, "no_answer",
+                             text(TextId::NoAnswer, console.language) + " (" +
+                                 text(TextId::NoStartupConfig, console.language) + ")",
+                             Json::object().set("device", ip), console);
     if (set) {
         applyPinAssignments(assignments, *config);
-        if (!writeStartupConfig(ip, *config)) {
-            console.failure(ip + ": Ошибка передачи данных");
-            return kExitFailure;
-        }
+        if (!writeStartupConfig(ip, *config))
+            return reportFailure(ip, "send_failed", text(TextId::SendFailed, console.language),
+                                 Json::object().set("device", ip), console);
     }
     print(ip, *config, set, console);
     return kExitSuccess;

@@ -1,5 +1,7 @@
 #include "text_table.h"
 
+#include "terminal_text.h"
+
 #include <algorithm>
 
 namespace zelk::cli {
@@ -10,9 +12,14 @@ std::size_t displayWidth(const std::string& utf8) {
     }));
 }
 
-TextTable::TextTable(std::vector<std::string> headings) : headings_(std::move(headings)) {}
+TextTable::TextTable(std::vector<std::string> headings) : headings_(std::move(headings)) {
+    for (std::string& heading : headings_)
+        heading = printable(heading);
+}
 
 void TextTable::addRow(std::vector<std::string> cells) {
+    for (std::string& cell : cells)
+        cell = printable(cell);
     rows_.push_back(std::move(cells));
 }
 

@@ -1,5 +1,7 @@
 // Aligned columns for the text output: each column as wide as its widest cell (counted in
-// characters, so Russian texts line up), two spaces between columns.
+// characters, so Russian texts line up), two spaces between columns. Cells are shown with
+// their control characters made visible (printable()), so that a name from a device or an
+// image can neither forge a line nor send commands to the terminal.
 #pragma once
 
 #include <cstddef>

@@ -177,16 +177,18 @@ void writeFileWhole(const std::string& path, const std::vector<std::uint8_t>& by
     part.keep();
 }
 
-std::vector<std::uint8_t> readFileWhole(const std::string& path, std::uint64_t maxBytes) {
-    SourceFile file(pathFromUtf8(path));
+std::vector<std::uint8_t> readFileWhole(const std::string& path, std::uint64_t maxBytes,
+                                        Language language) {
+    SourceFile file(pathFromUtf8(path), language);
     if (!file.isOpen())
-        throw std::runtime_error("cannot open \"" + path + "\": " + file.reason());
+        throw std::runtime_error(text(TextId::FileOpenFailed, language, {path, file.reason()}));
     if (file.size() > maxBytes)
-        throw std::runtime_error("\"" + path + "\" is larger than " + std::to_string(maxBytes) +
-                                 " bytes");
+        throw std::runtime_error(
+            text(TextId::FileLargerThan, language, {path, std::to_string(maxBytes)}));
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
     if (!file.readExactly(bytes.data(), bytes.size()))
-        throw std::runtime_error("cannot read \"" + path + "\": " + file.reason());
+        throw std::runtime_error(
+            text(TextId::FileReadFailedBecause, language, {path, file.reason()}));
     return bytes;
 }
 

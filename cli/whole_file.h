@@ -2,6 +2,8 @@
 // its name (the bytes go to a new file beside it, which then takes the name).
 #pragma once
 
+#include "user_texts.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +18,8 @@ namespace zelk::cli {
 void writeFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // The whole of a file, at most maxBytes of it; throws std::runtime_error naming the path
-// and the reason (also when the file is larger).
-std::vector<std::uint8_t> readFileWhole(const std::string& path, std::uint64_t maxBytes);
+// and the reason in language (also when the file is larger).
+std::vector<std::uint8_t> readFileWhole(const std::string& path, std::uint64_t maxBytes,
+                                        Language language);
 
 } // namespace zelk::cli

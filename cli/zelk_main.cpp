@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "exit_code.h"
+#include "json.h"
 #include "usage_error.h"
 
 #include <exception>
@@ -19,6 +20,19 @@ const Command* findCommand(const std::string& name) {
         if (command.name == name)
             return &command;
     return nullptr;
+}
+
+// With --json, a failure that ends the run is an object on standard output as well. A wrong
+// command line is not: it has no outcome, and standard output stays empty.
+void reportJsonFailure(const char* outcome, const std::string& text, Console& console) {
+    if (console.json)
+        console.out
+            << Json::object().set("ok", false).set("outcome", outcome).set("status", text).dump();
+}
+
+// The mistake and where the help is: "unknown option '-x' (see: zelk net --help)".
+std::string usageLine(const UsageError& error, const std::string& help, Language language) {
+    return error.text(language) + " " + text(TextId::SeeHelp, language, {help});
 }
 
 bool isHelp(const std::string& argument) {
@@ -80,14 +94,14 @@ int runZelk(const std::vector<std::string>& arguments, Console& console) {
             rest.erase(rest.begin());
         }
         if (rest.empty())
-            throw UsageError("no command given");
+            throw UsageError(TextId::NoCommand, {});
         if (isHelp(rest.front()) || rest.front() == "help") {
             if (rest.size() >= 2 && rest.front() == "help") {
                 if (const Command* command = findCommand(rest[1])) {
                     console.out << command->help;
                     return kExitSuccess;
                 }
-                throw UsageError("unknown command '" + rest[1] + "'");
+                throw UsageError(TextId::UnknownCommand, {rest[1]});
             }
             console.out << overviewText();
             return kExitSuccess;
@@ -98,17 +112,18 @@ int runZelk(const std::vector<std::string>& arguments, Console& console) {
         }
         const Command* command = findCommand(rest.front());
         if (!command)
-            throw UsageError("unknown command '" + rest.front() + "'");
+            throw UsageError(TextId::UnknownCommand, {rest.front()});
         try {
             return runCommand(*command, {rest.begin() + 1, rest.end()}, console);
         } catch (const UsageError& e) {
-            console.failure(std::string(e.what()) + " (see: zelk " + command->name + " --help)");
+            console.failure(usageLine(e, "zelk " + command->name, console.language));
             return kExitUsage;
         }
     } catch (const UsageError& e) {
-        console.failure(std::string(e.what()) + " (see: zelk --help)");
+        console.failure(usageLine(e, "zelk", console.language));
         return kExitUsage;
     } catch (const std::exception& e) {
+        reportJsonFailure("failed", e.what(), console);
         console.failure(e.what());
         return kExitFailure;
     }

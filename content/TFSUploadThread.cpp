@@ -2,6 +2,7 @@
 
 #include "fs_image_builder.h"
 #include "protocol.h"
+#include "user_texts.h"
 
 TFSUploadThread::TFSUploadThread(const std::string& hostIp,
                                  std::unique_ptr<zelk::MemoryStream> image,
@@ -19,7 +20,7 @@ TFSUploadThread::TFSUploadThread(const std::string& hostIp, zelk::MemoryStream* 
                                  const zelk::FsUploadOptions& options)
     : TWriteThread(hostIp, std::move(owner), zelk::proto::kCmdFileSystem, progress, status),
       Image(image), BaseFolder(baseFolder), Options(options) {
-    Progress->SetMessage("Подготовка файлов...");
+    Progress->SetMessage(zelk::text(zelk::TextId::PreparingFiles));
 }
 
 void TFSUploadThread::Execute() {
@@ -34,6 +35,6 @@ void TFSUploadThread::Execute() {
         QueuedStatus.ShowStatus(*failure);
         return;
     }
-    QueuedProgress.SetMessage("Передача данных");
+    QueuedProgress.SetMessage(zelk::text(zelk::TextId::SendingData));
     TWriteThread::Execute();
 }

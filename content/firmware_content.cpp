@@ -1,5 +1,7 @@
 #include "firmware_content.h"
 
+#include "user_texts.h"
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -23,13 +25,6 @@ constexpr std::size_t kRecordFixedBytes = 5;
 constexpr int kLastRecordType = 5; // start linear address
 
 constexpr std::array<std::uint8_t, 4> kElfMagic = {0x7F, 'E', 'L', 'F'};
-
-std::string joined(std::initializer_list<std::string_view> pieces) {
-    std::string text;
-    for (const std::string_view piece : pieces)
-        text += piece;
-    return text;
-}
 
 } // namespace
 
@@ -71,20 +66,18 @@ ContentKind contentKindOf(const std::uint8_t* start, std::size_t n) {
     return isIntelHexRecord(line) ? ContentKind::IntelHex : ContentKind::Plain;
 }
 
-std::string FirmwareRefusal::text() const {
-    const std::string file = joined({"\"", path, "\""});
+std::string FirmwareRefusal::text(Language language) const {
     switch (reason) {
     case Reason::EmptyFile:
-        return joined({"Файл ", file, " пуст: загружать нечего"});
+        return zelk::text(TextId::FirmwareEmptyFile, language, {path});
     case Reason::EmptyConversion:
-        return joined({"Преобразование файла ", file, " дало пустой образ: загружать нечего"});
+        return zelk::text(TextId::FirmwareEmptyConversion, language, {path});
     case Reason::LooksLikeIntelHex:
-        return joined(
-            {"Файл ", file, " похож на Intel HEX, но его расширение не .hex: он не отправлен"});
+        return zelk::text(TextId::FirmwareLooksLikeHex, language, {path});
     case Reason::LooksLikeElf:
-        return joined({"Файл ", file, " похож на ELF, но его расширение не .elf: он не отправлен"});
+        return zelk::text(TextId::FirmwareLooksLikeElf, language, {path});
     }
-    return file;
+    return path;
 }
 
 std::optional<FirmwareRefusal> refusalOf(UploadStream& stream, const std::string& chosenPath,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "upload_stream.h"
+#include "user_texts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,7 @@ struct FirmwareRefusal {
     Reason reason = Reason::EmptyFile;
     std::string path; // the file the user chose
     // The status text: what the file looks like, and that nothing was sent.
-    std::string text() const;
+    std::string text(Language language = Language::Russian) const;
 };
 
 // Judges the stream about to be uploaded and leaves it at its first byte. converted: the

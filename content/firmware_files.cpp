@@ -1,6 +1,7 @@
 #include "firmware_files.h"
 
 #include "source_file.h"
+#include "user_texts.h"
 #include "utf8_path.h"
 
 #include <filesystem>
@@ -122,13 +123,14 @@ std::string commandLineText(const std::string& program, const std::vector<std::s
     return line;
 }
 
-std::unique_ptr<UploadStream> openUploadStream(const std::string& path) {
+std::unique_ptr<UploadStream> openUploadStream(const std::string& path, Language language) {
     // A FIFO or device would block the opening or never end; only plain files are sent.
     std::error_code ec;
     const fs::file_status status = fs::status(pathFromUtf8(path), ec);
     if (!ec && fs::exists(status) && !fs::is_regular_file(status))
-        throw std::runtime_error("Не удается открыть файл \"" + path + "\": " + kNotRegularFile);
-    return std::make_unique<FileStream>(path);
+        throw std::runtime_error(
+            text(TextId::FileOpenFailed, language, {path, text(TextId::NotRegularFile, language)}));
+    return std::make_unique<FileStream>(path, language);
 }
 
 } // namespace zelk::firmware

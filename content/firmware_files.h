@@ -51,6 +51,7 @@ std::string commandLineText(const std::string& program, const std::vector<std::s
 
 // The file to upload, opened read-only at its first byte. Throws std::runtime_error naming
 // the path when it cannot be opened.
-std::unique_ptr<UploadStream> openUploadStream(const std::string& path);
+std::unique_ptr<UploadStream> openUploadStream(const std::string& path,
+                                               Language language = Language::Russian);
 
 } // namespace zelk::firmware

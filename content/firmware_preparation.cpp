@@ -28,15 +28,15 @@ std::string trimmedLines(std::string text) {
 }
 
 // Deletes the old image; the reason when it is still there afterwards.
-std::string removeOldImage(const std::string& imagePath) {
+std::string removeOldImage(const std::string& imagePath, Language language) {
     std::error_code ec;
     const fs::path path = pathFromUtf8(imagePath);
     fs::remove(path, ec);
     std::error_code existsEc;
     if (!fs::exists(path, existsEc) && !existsEc)
         return {};
-    return "Не удается удалить старый файл \"" + imagePath +
-           "\": " + (ec ? ec.message() : existsEc.message());
+    return text(TextId::StaleImageNotDeleted, language,
+                {imagePath, ec ? ec.message() : existsEc.message()});
 }
 
 // Keeps the stream only when what it holds may be sent.
@@ -51,25 +51,27 @@ PreparedFirmware judged(std::unique_ptr<UploadStream> stream, const std::string&
 
 } // namespace
 
-std::string ConversionFailure::messageText() const {
+std::string ConversionFailure::messageText(Language language) const {
     const std::string converter = firmware::kConverterBaseName;
-    std::string text;
+    std::string message;
     if (!staleImageError.empty())
-        text = staleImageError;
+        message = staleImageError;
     else if (crashed)
-        text = converter + " завершился аварийно.";
+        message = text(TextId::ConverterCrashed, language, {converter});
     else if (outputMissing)
-        text = converter + " завершился с кодом 0, но не создал файл " +
-               firmware::kConvertedImageName + ".";
+        message =
+            text(TextId::ConverterNoOutput, language, {converter, firmware::kConvertedImageName});
     else
-        text = converter + " завершился с кодом " + std::to_string(exitCode) + ".";
+        message = text(TextId::ConverterExitCode, language, {converter, std::to_string(exitCode)});
     if (!errorOutput.empty())
-        text += "\n\n" + errorOutput;
-    return text;
+        message += "\n\n" + errorOutput;
+    return message;
 }
 
-FirmwarePreparation::FirmwarePreparation(std::string applicationFolder, std::string workFolder)
-    : applicationFolder_(std::move(applicationFolder)), workFolder_(std::move(workFolder)) {}
+FirmwarePreparation::FirmwarePreparation(std::string applicationFolder, std::string workFolder,
+                                         Language language)
+    : applicationFolder_(std::move(applicationFolder)), workFolder_(std::move(workFolder)),
+      language_(language) {}
 
 void FirmwarePreparation::deleteStaleImage() const {
     firmware::deleteStaleImage(workFolder_);
@@ -90,10 +92,11 @@ PreparedFirmware FirmwarePreparation::prepare(const std::string& chosenPath,
     PreparedFirmware result;
     const std::string format = firmware::inputFormatOf(chosenPath);
     if (format.empty())
-        return judged(firmware::openUploadStream(chosenPath), chosenPath, false, lookAlikes);
+        return judged(firmware::openUploadStream(chosenPath, language_), chosenPath, false,
+                      lookAlikes);
 
     const std::string output = firmware::convertedImagePath(workFolder_);
-    if (std::string stale = removeOldImage(output); !stale.empty()) {
+    if (std::string stale = removeOldImage(output, language_); !stale.empty()) {
         result.failure = ConversionFailure{};
         result.failure->staleImageError = std::move(stale);
         return result;
@@ -113,9 +116,9 @@ PreparedFirmware FirmwarePreparation::prepare(const std::string& chosenPath,
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
-        throw std::runtime_error("Не удается запустить " +
-                                 firmware::commandLineText(program, args) + ": " +
-                                 process.errorString().toStdString());
+        throw std::runtime_error(
+            text(TextId::ConverterNotStarted, language_,
+                 {firmware::commandLineText(program, args), process.errorString().toStdString()}));
     }
     process.waitForFinished(-1);
 
@@ -129,7 +132,8 @@ PreparedFirmware FirmwarePreparation::prepare(const std::string& chosenPath,
     } else {
         std::error_code ec;
         if (fs::exists(pathFromUtf8(output), ec))
-            return judged(firmware::openUploadStream(output), chosenPath, true, lookAlikes);
+            return judged(firmware::openUploadStream(output, language_), chosenPath, true,
+                          lookAlikes);
         failure.outputMissing = true;
     }
     result.failure = std::move(failure);

@@ -5,15 +5,13 @@
 
 #include "firmware_content.h"
 #include "upload_stream.h"
+#include "user_texts.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace zelk {
-
-// The status line text after a failed conversion.
-inline constexpr const char* kConversionFailedStatus = "Ошибка преобразования файла";
 
 // Why a conversion failed: a non-zero exit code, a crash, exit code 0 without
 // "firmware.bin", or an old "firmware.bin" that could not be deleted (the converter is then
@@ -25,8 +23,8 @@ struct ConversionFailure {
     std::string staleImageError; // why the old image could not be deleted
     std::string errorOutput;     // what the converter wrote to its error output
     // The body of the error box: the exit code (or the crash, or the missing file) and the
-    // converter's error output.
-    std::string messageText() const;
+    // converter's error output. The status line then shows TextId::ConversionFailed.
+    std::string messageText(Language language = Language::Russian) const;
 };
 
 // Either the stream to upload, a conversion failure, or a refusal of what the file holds
@@ -40,8 +38,10 @@ struct PreparedFirmware {
 
 class FirmwarePreparation {
   public:
-    // applicationFolder ends with a separator; workFolder holds "firmware.bin".
-    FirmwarePreparation(std::string applicationFolder, std::string workFolder);
+    // applicationFolder ends with a separator; workFolder holds "firmware.bin". Failures are
+    // told in language.
+    FirmwarePreparation(std::string applicationFolder, std::string workFolder,
+                        Language language = Language::Russian);
 
     // Before the dialog: deletes a "firmware.bin" left by an earlier command.
     void deleteStaleImage() const;
@@ -60,6 +60,7 @@ class FirmwarePreparation {
   private:
     std::string applicationFolder_;
     std::string workFolder_;
+    Language language_;
 };
 
 } // namespace zelk

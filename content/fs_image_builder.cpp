@@ -6,13 +6,12 @@
 #include "gzip_member.h"
 #include "html_reducer.h"
 #include "source_file.h"
+#include "user_texts.h"
 #include "utf8_path.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <new>
 #include <stdexcept>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -23,42 +22,28 @@ using namespace fsimage;
 
 namespace {
 
-// Joins pieces of a status text (GCC 12 warns wrongly about chains of operator+).
-std::string joined(std::initializer_list<std::string_view> pieces) {
-    std::string text;
-    for (const std::string_view piece : pieces)
-        text += piece;
-    return text;
+std::string openFailedText(const fs::path& path, const std::string& reason, Language language) {
+    return text(TextId::FileOpenFailed, language, {utf8Of(path), reason});
 }
 
-std::string quoted(const fs::path& path) {
-    return joined({"\"", utf8Of(path), "\""});
+std::string readFailedText(const fs::path& path, const std::string& reason, Language language) {
+    return text(TextId::FileReadFailedBecause, language, {utf8Of(path), reason});
 }
 
-std::string openFailedText(const fs::path& path, const std::string& reason) {
-    return joined({"Не удается открыть файл ", quoted(path), ": ", reason});
+std::string folderFailedText(const fs::path& path, const std::string& reason, Language language) {
+    return text(TextId::FolderReadFailed, language, {utf8Of(path), reason});
 }
 
-std::string readFailedText(const fs::path& path, const std::string& reason) {
-    return joined({"Не удается прочитать файл ", quoted(path), ": ", reason});
+std::string pathTooLongText(const std::string& imagePath, Language language) {
+    return text(TextId::PathTooLong, language, {std::to_string(kMaxPathBytes), imagePath});
 }
 
-std::string folderFailedText(const fs::path& path, const std::string& reason) {
-    return joined({"Не удается прочитать папку ", quoted(path), ": ", reason});
+std::string linkOutsideText(const fs::path& link, const fs::path& target, Language language) {
+    return text(TextId::LinkOutsideFolder, language, {utf8Of(link), utf8Of(target)});
 }
 
-std::string linkOutsideText(const fs::path& link, const fs::path& target) {
-    return joined({"Ссылка ", quoted(link), " ведет за пределы выбранной папки: ", quoted(target)});
-}
-
-std::string pathTooLongText(const std::string& imagePath) {
-    return joined(
-        {"Слишком длинный путь (более ", std::to_string(kMaxPathBytes), " байт): ", imagePath});
-}
-
-std::string tooLargeImageText(const fs::path& path) {
-    return joined({"Слишком большой объем данных: образ более ", std::to_string(kMaxUploadSize),
-                   " байт (файл ", quoted(path), ")"});
+std::string tooLargeImageText(const fs::path& path, Language language) {
+    return text(TextId::ImageTooLarge, language, {std::to_string(kMaxUploadSize), utf8Of(path)});
 }
 
 // The largest file one entry's 32-bit size and one deflate call can take.
@@ -66,11 +51,9 @@ constexpr std::uint64_t kMaxFileBytes = 0xFFFFFFFFu;
 
 // Two items that give one image path: a file "a.js" stored as "/a.js.gz!" beside a file
 // "a.js.gz!", or beside a folder of that name. The device could not tell them apart.
-std::string pathTakenText(const std::string& imagePath, const fs::path& path) {
-    return joined({"Путь ", imagePath, " уже есть в образе (", quoted(path), ")"});
+std::string pathTakenText(const std::string& imagePath, const fs::path& path, Language language) {
+    return text(TextId::PathTaken, language, {imagePath, utf8Of(path)});
 }
-
-constexpr const char* kOutOfMemoryText = "Недостаточно памяти для образа файловой системы";
 
 // a is b or lies below it; both are canonical.
 bool isWithin(const fs::path& a, const fs::path& b) {
@@ -81,8 +64,9 @@ bool isWithin(const fs::path& a, const fs::path& b) {
 } // namespace
 
 FsImageBuilder::FsImageBuilder(const std::string& baseFolder, FsUploadOptions options,
-                               ProgressSink& progress)
-    : base_(pathFromUtf8(baseFolder)), options_(std::move(options)), progress_(progress) {}
+                               ProgressSink& progress, Language language)
+    : base_(pathFromUtf8(baseFolder)), options_(std::move(options)), progress_(progress),
+      language_(language) {}
 
 std::optional<std::string> FsImageBuilder::build(MemoryStream& image) {
     image_ = &image;
@@ -92,7 +76,7 @@ std::optional<std::string> FsImageBuilder::build(MemoryStream& image) {
         std::error_code ec;
         realBase_ = fs::canonical(base_, ec);
         if (ec)
-            return folderFailedText(base_, ec.message());
+            return folderFailedText(base_, ec.message(), language_);
         image.seek(image.size());
         if (!walkFolder("/", base_, realBase_))
             return failure_;
@@ -101,9 +85,9 @@ std::optional<std::string> FsImageBuilder::build(MemoryStream& image) {
         image.seek(0);
         return std::nullopt;
     } catch (const std::bad_alloc&) {
-        return kOutOfMemoryText;
+        return text(TextId::ImageOutOfMemory, language_);
     } catch (const std::length_error&) {
-        return kOutOfMemoryText;
+        return text(TextId::ImageOutOfMemory, language_);
     }
 }
 
@@ -122,14 +106,15 @@ std::optional<fs::path> FsImageBuilder::targetInside(const FolderItem& item) {
     std::error_code ec;
     fs::path target = fs::canonical(item.path, ec);
     if (ec) {
-        fail(item.kind == FolderItem::Kind::FolderLink ? folderFailedText(item.path, ec.message())
-                                                       : openFailedText(item.path, ec.message()));
+        fail(item.kind == FolderItem::Kind::FolderLink
+                 ? folderFailedText(item.path, ec.message(), language_)
+                 : openFailedText(item.path, ec.message(), language_));
         return std::nullopt;
     }
     // A web folder must not carry the workstation's own files onto a board that serves
     // them.
     if (!isWithin(target, realBase_)) {
-        fail(linkOutsideText(item.path, target));
+        fail(linkOutsideText(item.path, target, language_));
         return std::nullopt;
     }
     return target;
@@ -151,17 +136,17 @@ void FsImageBuilder::skipFolderLink(const std::string& imagePath, const fs::path
 bool FsImageBuilder::walkFolder(const std::string& imagePath, const fs::path& localFolder,
                                 const fs::path& realFolder) {
     if (!fitsNameField(imagePath))
-        return fail(pathTooLongText(imagePath));
+        return fail(pathTooLongText(imagePath, language_));
     if (!fitsUploadLimit(kHeaderSize))
-        return fail(tooLargeImageText(localFolder));
+        return fail(tooLargeImageText(localFolder, language_));
     if (!imagePaths_.insert(imagePath).second)
-        return fail(pathTakenText(imagePath, localFolder));
+        return fail(pathTakenText(imagePath, localFolder, language_));
     const EntryHeader header = encodeHeader(imagePath, 0, kFolder);
     image_->write(header.data(), header.size());
 
     const FolderListing listing = listFolder(localFolder);
     if (!listing.ok)
-        return fail(folderFailedText(localFolder, listing.reason));
+        return fail(folderFailedText(localFolder, listing.reason, language_));
     for (const FolderItem& item : listing.items) {
         progress_.StepPosition();
         const std::string path = childPath(imagePath, item.name);
@@ -182,7 +167,8 @@ bool FsImageBuilder::walkFolder(const std::string& imagePath, const fs::path& lo
             skipFolderLink(path, source, realFolder);
             break;
         case FolderItem::Kind::Special:
-            return fail(readFailedText(item.path, kNotRegularFile));
+            return fail(
+                readFailedText(item.path, text(TextId::NotRegularFile, language_), language_));
         case FolderItem::Kind::File:
             if (!storeFile(path, item, source))
                 return false;
@@ -197,20 +183,20 @@ bool FsImageBuilder::storeFile(const std::string& imagePath, const FolderItem& i
     const Storage storage = chooseStorage(item.name, item.size, options_);
     const std::string name = storage == Storage::Compressed ? imagePath + kGzipSuffix : imagePath;
     if (!fitsNameField(name))
-        return fail(pathTooLongText(name));
+        return fail(pathTooLongText(name, language_));
     if (!imagePaths_.insert(name).second)
-        return fail(pathTakenText(name, item.path));
+        return fail(pathTakenText(name, item.path, language_));
 
     // A link's checked target is read, not the link again: it may have been changed.
-    SourceFile file(source);
+    SourceFile file(source, language_);
     if (!file.isOpen())
-        return fail(openFailedText(item.path, file.reason()));
+        return fail(openFailedText(item.path, file.reason(), language_));
     const std::uint64_t size = file.size();
     // Stored unchanged the file's size is known to the byte; reduced or compressed it can
     // only shrink or grow a little, which the check after storing catches.
     const std::uint64_t known = storage == Storage::Unchanged ? size : 0;
     if (!fitsUploadLimit(kHeaderSize + known) || size > kMaxFileBytes)
-        return fail(tooLargeImageText(item.path));
+        return fail(tooLargeImageText(item.path, language_));
 
     MemoryStream& image = *image_;
     const std::size_t headerOffset = static_cast<std::size_t>(image.size());
@@ -222,22 +208,22 @@ bool FsImageBuilder::storeFile(const std::string& imagePath, const FolderItem& i
     if (storage == Storage::Unchanged) {
         image.resize(dataOffset + n);
         if (!file.readExactly(image.bytes().data() + dataOffset, n))
-            return fail(readFailedText(item.path, file.reason()));
+            return fail(readFailedText(item.path, file.reason(), language_));
         image.seek(dataOffset + n);
     } else {
         // The file's own copy: the reducer and the compressor read it whole.
         std::vector<std::uint8_t> content(n);
         if (!file.readExactly(content.data(), n))
-            return fail(readFailedText(item.path, file.reason()));
+            return fail(readFailedText(item.path, file.reason(), language_));
         if (storage == Storage::ReducedHtml) {
             html::Reducer().feed(content, image);
         } else if (!gzip::appendMember(content, image, gzip::kBestLevelIndex)) {
-            return fail(joined({"Ошибка сжатия файла ", quoted(item.path)}));
+            return fail(text(TextId::CompressionFailed, language_, {utf8Of(item.path)}));
         }
     }
     patchSize(image, headerOffset, image.size() - dataOffset);
     if (!fitsUploadLimit(0))
-        return fail(tooLargeImageText(item.path));
+        return fail(tooLargeImageText(item.path, language_));
     if (fileObserver_)
         fileObserver_({name, size, image.size() - dataOffset, storage});
     return true;

@@ -7,6 +7,7 @@
 #include "fs_storage_rule.h"
 #include "sinks.h"
 #include "upload_stream.h"
+#include "user_texts.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -35,8 +36,10 @@ struct SkippedLink {
 
 class FsImageBuilder {
   public:
-    // baseFolder is UTF-8; progress gets one step per listed item.
-    FsImageBuilder(const std::string& baseFolder, FsUploadOptions options, ProgressSink& progress);
+    // baseFolder is UTF-8; progress gets one step per listed item; a failure is told in
+    // language.
+    FsImageBuilder(const std::string& baseFolder, FsUploadOptions options, ProgressSink& progress,
+                   Language language = Language::Russian);
 
     // Appends the entries and the terminator at the end of the image and leaves the
     // position at 0. Returns nothing when the image is complete, otherwise the status text
@@ -76,6 +79,7 @@ class FsImageBuilder {
     std::filesystem::path realBase_;
     FsUploadOptions options_;
     ProgressSink& progress_;
+    Language language_;
     MemoryStream* image_ = nullptr;
     std::string failure_;
     // Every entry name written so far: no path may appear twice in one image.

@@ -3,6 +3,8 @@
 // reason is kept as text.
 #pragma once
 
+#include "user_texts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,12 +12,10 @@
 
 namespace zelk {
 
-// Why a file is refused without being opened: a FIFO, socket or device.
-inline constexpr const char* kNotRegularFile = "это не обычный файл";
-
 class SourceFile {
   public:
-    explicit SourceFile(const std::filesystem::path& path);
+    // A FIFO, socket or device is refused with TextId::NotRegularFile in language.
+    explicit SourceFile(const std::filesystem::path& path, Language language = Language::Russian);
     ~SourceFile();
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
@@ -30,6 +30,7 @@ class SourceFile {
     bool readExactly(std::uint8_t* buffer, std::size_t n);
 
   private:
+    Language language_;
     bool open_ = false;
     std::string reason_;
     std::uint64_t size_ = 0;

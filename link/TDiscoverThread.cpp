@@ -3,6 +3,7 @@
 #include "discovery.h"
 #include "local_addresses.h"
 #include "self_freeing.h"
+#include "user_texts.h"
 #include "worker_guard.h"
 
 namespace {
@@ -16,7 +17,7 @@ TDiscoverThread::TDiscoverThread(zelk::ProgressSink* progress, zelk::DeviceListS
       QueuedProgress(*progress, zelk::HandOff(this)), QueuedStatus(*status, zelk::HandOff(this)),
       QueuedDevices(*devices, zelk::HandOff(this)) {
     zelk::freeItselfWhenFinished(this);
-    Progress->SetMessage("Поиск устройств...");
+    Progress->SetMessage(zelk::text(zelk::TextId::SearchingDevices));
     Socket->enableBroadcast();
     Socket->setTimeout(zelk::kDiscoveryTimeoutMs);
     Progress->SetMax(kInitialMaximum);
@@ -29,7 +30,7 @@ TDiscoverThread::~TDiscoverThread() {
 void TDiscoverThread::run() {
     // The search has blanked the status line already; the error's text then says why it
     // ended.
-    zelk::runGuarded(QueuedStatus, "Поиск прерван ошибкой", [this] { Execute(); });
+    zelk::runGuarded(QueuedStatus, zelk::text(zelk::TextId::SearchFailed), [this] { Execute(); });
 }
 
 void TDiscoverThread::Execute() {

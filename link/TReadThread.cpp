@@ -3,6 +3,7 @@
 #include "block_upload.h"
 #include "protocol.h"
 #include "self_freeing.h"
+#include "user_texts.h"
 #include "worker_guard.h"
 
 #include <QLocale>
@@ -21,7 +22,7 @@ TReadThread::TReadThread(const std::string& hostIp, std::unique_ptr<zelk::Upload
       DecimalSeparator(QLocale::system().decimalPoint().toStdString()) {
     zelk::freeItselfWhenFinished(this);
     Progress->SetMax(kInitialMaximum);
-    Progress->SetMessage("Обмен данными");
+    Progress->SetMessage(zelk::text(zelk::TextId::ExchangingData));
     Socket->setTimeout(kConstructorTimeoutMs);
 }
 
@@ -30,7 +31,7 @@ TReadThread::~TReadThread() {
 }
 
 void TReadThread::run() {
-    zelk::runGuarded(QueuedStatus, "Ошибка передачи данных", [this] { Execute(); });
+    zelk::runGuarded(QueuedStatus, zelk::text(zelk::TextId::SendFailed), [this] { Execute(); });
 }
 
 TWriteThread::~TWriteThread() {
@@ -39,7 +40,7 @@ TWriteThread::~TWriteThread() {
 
 void TWriteThread::Execute() {
     if (!Stream) {
-        QueuedStatus.ShowStatus("Ошибка чтения данных");
+        QueuedStatus.ShowStatus(zelk::text(zelk::TextId::ReadFailed));
         return;
     }
     zelk::UploadOptions options;

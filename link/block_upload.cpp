@@ -18,12 +18,12 @@ std::uint64_t steadyMilliseconds() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-std::string sentCountText(std::uint64_t sent, std::uint64_t total) {
-    return std::to_string(sent) + " из " + std::to_string(total);
+std::string sentCountText(std::uint64_t sent, std::uint64_t total, Language language) {
+    return text(TextId::SentCount, language, {std::to_string(sent), std::to_string(total)});
 }
 
 std::string uploadSummaryText(std::uint64_t sizeBytes, std::uint64_t elapsedMs,
-                              const std::string& decimalSeparator) {
+                              const std::string& decimalSeparator, Language language) {
     const std::uint64_t seconds = elapsedMs / 1000;
     char time[48];
     std::snprintf(time, sizeof time, "%02llu:%02llu", static_cast<unsigned long long>(seconds / 60),
@@ -39,12 +39,12 @@ std::string uploadSummaryText(std::uint64_t sizeBytes, std::uint64_t elapsedMs,
     const auto point = rateText.find('.');
     if (point != std::string::npos)
         rateText.replace(point, 1, decimalSeparator);
-    return "Выполнено за " + std::string(time) + " (" + rateText + " kB/s)";
+    return text(TextId::UploadSummary, language, {time, rateText});
 }
 
-std::string tooLargeText(std::uint64_t sizeBytes) {
-    return "Слишком большой объем данных: " + std::to_string(sizeBytes) +
-           " байт, допустимо не более " + std::to_string(kMaxUploadSize);
+std::string tooLargeText(std::uint64_t sizeBytes, Language language) {
+    return text(TextId::UploadTooLarge, language,
+                {std::to_string(sizeBytes), std::to_string(kMaxUploadSize)});
 }
 
 namespace {
@@ -53,7 +53,7 @@ enum class Wait { Acknowledged, ErrorReply, Lost };
 
 // Up to four receives for one block; the block is never sent again.
 Wait awaitAck(UdpSocket& socket, std::uint32_t device, std::uint16_t command,
-              std::uint16_t sequence, StatusLine& status) {
+              std::uint16_t sequence, StatusLine& status, Language language) {
     for (int attempt = 0; attempt < kAckAttempts; ++attempt) {
         std::array<std::uint8_t, proto::kAckSize> reply{};
         const int n = receiveFromDevice(socket, device, reply.data(), reply.size());
@@ -62,9 +62,9 @@ Wait awaitAck(UdpSocket& socket, std::uint32_t device, std::uint16_t command,
             return Wait::Acknowledged;
         if (judged.verdict == proto::AckVerdict::ErrorReply) {
             // Codes without a text end the upload and leave the last count standing.
-            const std::string text = proto::errorReplyText(judged.errorCode);
-            if (!text.empty())
-                status.ShowStatus(text);
+            const std::string refusal = proto::errorReplyText(judged.errorCode, language);
+            if (!refusal.empty())
+                status.ShowStatus(refusal);
             return Wait::ErrorReply;
         }
     }
@@ -80,7 +80,7 @@ UploadResult uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_t
     const std::uint64_t total = stream.size();
     const std::uint64_t blocks = (total + proto::kBlockPayload - 1) / proto::kBlockPayload;
     if (blocks > kMaxUploadBlocks) {
-        status.ShowStatus(tooLargeText(total));
+        status.ShowStatus(tooLargeText(total, options.language));
         return {UploadOutcome::TooLarge, sequence};
     }
     // Only the full blocks count; a final partial block steps past the maximum.
@@ -101,39 +101,40 @@ UploadResult uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_t
             return {UploadOutcome::Stopped, sequence};
         std::optional<std::uint16_t> crc;
         if (first) {
-            progress.SetMessage("Подсчет контрольной суммы...");
+            progress.SetMessage(text(TextId::ComputingChecksum, options.language));
             crc = blockCrc(stream);
         }
-        progress.SetMessage("Передача данных");
+        progress.SetMessage(text(TextId::SendingData, options.language));
         const std::size_t n = stream.read(payload.data(), payload.size());
         if (n == 0) {
             // A stream that ends before its size would otherwise never leave this loop.
-            status.ShowStatus("Ошибка чтения данных");
+            status.ShowStatus(text(TextId::ReadFailed, options.language));
             return {UploadOutcome::ReadFailed, sequence};
         }
         const std::size_t length =
             proto::encodeBlock(datagram.data(), command, sequence, crc, payload.data(), n);
         const int written = socket.send(datagram.data(), length);
         if (written < 0 || static_cast<std::size_t>(written) != length) {
-            status.ShowStatus("Ошибка передачи данных");
+            status.ShowStatus(text(TextId::SendFailed, options.language));
             return {UploadOutcome::SendFailed, sequence};
         }
-        switch (awaitAck(socket, device, command, sequence, status)) {
+        switch (awaitAck(socket, device, command, sequence, status, options.language)) {
         case Wait::Acknowledged:
             break;
         case Wait::ErrorReply:
             return {UploadOutcome::ErrorReply, sequence};
         case Wait::Lost:
-            status.ShowStatus("Соединение потеряно");
+            status.ShowStatus(text(TextId::ConnectionLost, options.language));
             return {UploadOutcome::ConnectionLost, sequence};
         }
         progress.StepPosition();
         sent += n;
-        status.ShowStatus(sentCountText(sent, total));
+        status.ShowStatus(sentCountText(sent, total, options.language));
         ++sequence;
         first = false;
     }
-    status.ShowStatus(uploadSummaryText(total, options.clock() - start, options.decimalSeparator));
+    status.ShowStatus(uploadSummaryText(total, options.clock() - start, options.decimalSeparator,
+                                        options.language));
     return {UploadOutcome::Done, sequence};
 }
 

@@ -5,6 +5,7 @@
 #include "sinks.h"
 #include "udp_socket.h"
 #include "upload_stream.h"
+#include "user_texts.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,8 @@ struct UploadOptions {
     MillisecondClock clock = steadyMilliseconds;
     // The user's regional decimal separator, for the rate in the summary.
     std::string decimalSeparator = ".";
+    // The language of the status texts and progress messages.
+    Language language = Language::Russian;
 };
 
 struct UploadResult {
@@ -55,15 +58,17 @@ UploadResult uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_t
                           const UploadOptions& options = {});
 
 // "1024 из 20480"
-std::string sentCountText(std::uint64_t sent, std::uint64_t total);
+std::string sentCountText(std::uint64_t sent, std::uint64_t total,
+                          Language language = Language::Russian);
 
 // "Выполнено за mm:ss (r.rr kB/s)". The time is whole seconds, truncated. The rate is the
 // size in kB over the whole seconds; within the first second, where there are none, it is
 // taken over the milliseconds (at least one), so a fast upload still gets its summary.
 std::string uploadSummaryText(std::uint64_t sizeBytes, std::uint64_t elapsedMs,
-                              const std::string& decimalSeparator);
+                              const std::string& decimalSeparator,
+                              Language language = Language::Russian);
 
 // The refusal of a stream of more than 65536 blocks.
-std::string tooLargeText(std::uint64_t sizeBytes);
+std::string tooLargeText(std::uint64_t sizeBytes, Language language = Language::Russian);
 
 } // namespace zelk

@@ -15,8 +15,8 @@ std::string broadcastAddress(const std::string& address) {
     return address.substr(0, dot + 1) + "255";
 }
 
-std::string searchStatusText(const std::string& broadcast) {
-    return "Поиск в сети " + broadcast + "...";
+std::string searchStatusText(const std::string& broadcast, Language language) {
+    return text(TextId::SearchingNetwork, language, {broadcast});
 }
 
 bool takeAnnounce(const proto::AnnounceBytes& reply, int length, const std::string& sender,

@@ -5,6 +5,7 @@
 #include "protocol.h"
 #include "sinks.h"
 #include "udp_socket.h"
+#include "user_texts.h"
 
 #include <functional>
 #include <string>
@@ -23,7 +24,7 @@ inline constexpr const char* kSkippedAddress = "127.0.0.1";
 std::string broadcastAddress(const std::string& address);
 
 // "Поиск в сети 192.168.1.255..."
-std::string searchStatusText(const std::string& broadcast);
+std::string searchStatusText(const std::string& broadcast, Language language = Language::Russian);
 
 // How the record of a found device is made: the window's search reads the device's startup
 // configuration (command 5) at once; the command-line search lists the reply alone and

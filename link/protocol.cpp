@@ -63,9 +63,15 @@ StartupConfig decodeStartup(const std::uint8_t* datagram18) {
     return c;
 }
 
-bool netBuiltinMac(const NetDatagram& d) { return d[kNetBuiltinMac] != 0; }
-bool netDhcp(const NetDatagram& d) { return d[kNetDhcp] != 0; }
-bool netReset(const NetDatagram& d) { return d[kNetReset] != 0; }
+bool netBuiltinMac(const NetDatagram& d) {
+    return d[kNetBuiltinMac] != 0;
+}
+bool netDhcp(const NetDatagram& d) {
+    return d[kNetDhcp] != 0;
+}
+bool netReset(const NetDatagram& d) {
+    return d[kNetReset] != 0;
+}
 
 IPv4 netAddress(const NetDatagram& d, std::size_t offset) {
     IPv4 a{};
@@ -83,7 +89,9 @@ Mac netMac(const NetDatagram& d) {
     return m;
 }
 
-void setNetMac(NetDatagram& d, const Mac& m) { std::memcpy(d.data() + kNetMac, m.data(), m.size()); }
+void setNetMac(NetDatagram& d, const Mac& m) {
+    std::memcpy(d.data() + kNetMac, m.data(), m.size());
+}
 
 std::string netName(const NetDatagram& d) {
     const auto* begin = reinterpret_cast<const char*>(d.data() + kNetName);
@@ -179,18 +187,18 @@ std::array<std::uint8_t, kAckSize> encodeErrorReply(std::uint16_t code) {
     return encodeAck(kCmdErrorReply, code);
 }
 
-std::string errorReplyText(std::uint16_t code) {
+std::string errorReplyText(std::uint16_t code, Language language) {
     switch (code) {
     case 0:
-        return "Неверная команда";
+        return text(TextId::ErrorBadCommand, language);
     case 1:
-        return "Неверный режим";
+        return text(TextId::ErrorBadMode, language);
     case 2:
-        return "Неверный адрес данных";
+        return text(TextId::ErrorBadDataAddress, language);
     case 4:
-        return "Неверный размер";
+        return text(TextId::ErrorBadSize, language);
     case 5:
-        return "Ошибка записи";
+        return text(TextId::ErrorWriteFailed, language);
     default:
         return {};
     }

@@ -2,6 +2,8 @@
 // and the rule by which each reply is accepted. Plain C++, no Qt.
 #pragma once
 
+#include "user_texts.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +41,7 @@ inline constexpr std::size_t kNetDatagramSize = kHeaderSize + kNetRecordSize; //
 inline constexpr std::size_t kAckSize = 4;
 inline constexpr std::size_t kBlockPayload = 512;
 inline constexpr std::size_t kBlockCrcSize = 2;
-inline constexpr std::size_t kFirstBlockHeaderSize = kHeaderSize + kBlockCrcSize; // 6
+inline constexpr std::size_t kFirstBlockHeaderSize = kHeaderSize + kBlockCrcSize;  // 6
 inline constexpr std::size_t kMaxDatagram = kFirstBlockHeaderSize + kBlockPayload; // 518
 
 // The discovery magic 0x3468, little-endian on the wire: bytes 0x68, 0x34.
@@ -101,7 +103,9 @@ struct Header {
     std::uint16_t sequence = 0;
     bool operator==(const Header&) const = default;
 };
-inline Header getHeader(const std::uint8_t* p) { return {getBE16(p), getBE16(p + 2)}; }
+inline Header getHeader(const std::uint8_t* p) {
+    return {getBE16(p), getBE16(p + 2)};
+}
 inline void putHeader(std::uint8_t* p, Header h) {
     putBE16(p, h.command);
     putBE16(p + 2, h.sequence);
@@ -182,7 +186,7 @@ std::array<std::uint8_t, kAckSize> encodeAck(std::uint16_t command, std::uint16_
 std::array<std::uint8_t, kAckSize> encodeErrorReply(std::uint16_t code);
 
 // The status text of an Error reply code; empty for codes that have none.
-std::string errorReplyText(std::uint16_t code);
+std::string errorReplyText(std::uint16_t code, Language language = Language::Russian);
 
 // "0A:1B:2C:3D:4E:5F"
 std::string formatMac(const Mac& mac);

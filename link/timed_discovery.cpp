@@ -16,10 +16,11 @@ std::vector<std::string> probeDestinations(const std::vector<std::string>& local
 
 namespace {
 
-void probeAll(UdpSocket& socket, const std::vector<std::string>& destinations, StatusLine& status) {
+void probeAll(UdpSocket& socket, const std::vector<std::string>& destinations, StatusLine& status,
+              Language language) {
     const auto probe = proto::encodeProbe();
     for (const std::string& destination : destinations) {
-        status.ShowStatus(searchStatusText(destination));
+        status.ShowStatus(searchStatusText(destination, language));
         // A destination the socket cannot take must not send the probe to the previous one;
         // a failed send is not noticed, as in the window's search.
         if (socket.setRemote(destination, proto::kDevicePortText))
@@ -52,10 +53,11 @@ void listenUntil(UdpSocket& socket, std::uint64_t start, std::uint64_t waitMs,
 void runTimedDiscovery(UdpSocket& socket, const std::vector<std::string>& destinations,
                        std::uint64_t waitMs, ProgressSink& progress, StatusLine& status,
                        DeviceListSink& devices, const std::function<bool()>& stopRequested,
-                       const std::function<std::uint64_t()>& clock, RecordReading reading) {
+                       const std::function<std::uint64_t()>& clock, RecordReading reading,
+                       Language language) {
     try {
         progress.SetMax(static_cast<int>(waitMs / kTimedSearchStepMs));
-        probeAll(socket, destinations, status);
+        probeAll(socket, destinations, status, language);
         const std::uint64_t start = clock();
         if (!destinations.empty())
             listenUntil(socket, start, waitMs, progress, devices, stopRequested, clock, reading);

@@ -27,6 +27,7 @@ std::vector<std::string> probeDestinations(const std::vector<std::string>& local
 void runTimedDiscovery(UdpSocket& socket, const std::vector<std::string>& destinations,
                        std::uint64_t waitMs, ProgressSink& progress, StatusLine& status,
                        DeviceListSink& devices, const std::function<bool()>& stopRequested,
-                       const std::function<std::uint64_t()>& clock, RecordReading reading);
+                       const std::function<std::uint64_t()>& clock, RecordReading reading,
+                       Language language = Language::Russian);
 
 } // namespace zelk

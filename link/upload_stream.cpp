@@ -1,5 +1,7 @@
 #include "upload_stream.h"
 
+#include "user_texts.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -63,18 +65,18 @@ std::FILE* openForReading(const std::string& path) {
 #endif
 } // namespace
 
-FileStream::FileStream(const std::string& path) {
+FileStream::FileStream(const std::string& path, Language language) {
 #ifdef _WIN32
     file_ = openForReading(path);
 #else
     file_ = std::fopen(path.c_str(), "rbe");
 #endif
     if (!file_)
-        throw std::runtime_error("Не удается открыть файл \"" + path + "\": " +
-                                 std::strerror(errno));
+        throw std::runtime_error(
+            text(TextId::FileOpenFailed, language, {path, std::strerror(errno)}));
     if (seekFile(file_, 0, SEEK_END) != 0) {
         std::fclose(file_);
-        throw std::runtime_error("Не удается прочитать файл \"" + path + "\"");
+        throw std::runtime_error(text(TextId::FileReadFailed, language, {path}));
     }
     size_ = tellFile(file_);
     seekFile(file_, 0, SEEK_SET);

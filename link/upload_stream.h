@@ -2,6 +2,8 @@
 // the file-system image.
 #pragma once
 
+#include "user_texts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +13,7 @@
 namespace zelk {
 
 class UploadStream {
-public:
+  public:
     virtual ~UploadStream() = default;
     virtual std::uint64_t size() const = 0;
     virtual std::uint64_t position() const = 0;
@@ -22,7 +24,7 @@ public:
 
 // A growable in-memory stream.
 class MemoryStream : public UploadStream {
-public:
+  public:
     MemoryStream() = default;
     explicit MemoryStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
@@ -39,16 +41,16 @@ public:
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     std::vector<std::uint8_t>& bytes() { return bytes_; }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
     std::uint64_t position_ = 0;
 };
 
 // A file opened read-only at its first byte; closed when the stream is freed.
 class FileStream : public UploadStream {
-public:
+  public:
     // Throws std::runtime_error naming the path when the file cannot be opened.
-    explicit FileStream(const std::string& path);
+    explicit FileStream(const std::string& path, Language language = Language::Russian);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
@@ -58,7 +60,7 @@ public:
     void seek(std::uint64_t position) override;
     std::size_t read(std::uint8_t* buffer, std::size_t n) override;
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;

@@ -5,12 +5,14 @@
 #include "sinks.h"
 
 #include <exception>
+#include <string>
 
 namespace zelk {
 
 // Runs work. An exception that escapes it puts its text in the status line, or fallback
 // when it carries none (an object that is no std::exception). True when work returned.
-template <class Work> bool runGuarded(StatusLine& status, const char* fallback, Work&& work) {
+template <class Work>
+bool runGuarded(StatusLine& status, const std::string& fallback, Work&& work) {
     try {
         work();
         return true;

@@ -94,6 +94,22 @@ proto::StartupConfig parseStartup(const std::string& text) {
     return config;
 }
 
+// A device name given as hexadecimal bytes, so that it can hold what a command line or
+// the device switches' commas cannot carry well (ESC, line breaks, bytes that are not UTF-8).
+std::string parseHexName(const std::string& text) {
+    if (text.size() % 2 != 0)
+        throw OptionError("name-hex needs an even number of hexadecimal digits, got '" + text +
+                          "'");
+    std::string name;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const auto value = parseNumber("0x" + text.substr(i, 2), 255);
+        if (!value)
+            throw OptionError("'" + text + "' is not hexadecimal");
+        name += static_cast<char>(*value);
+    }
+    return name;
+}
+
 // The reply-fault slots a command value names: one code, or "all".
 std::vector<std::size_t> commandSlots(const std::string& text) {
     if (text == "all")
@@ -128,8 +144,9 @@ void setDeviceOption(DeviceConfig& d, const std::string& key, const std::string&
         d.announce.flashSize = static_cast<std::uint32_t>(number(value, 0xFFFFFFFF, "size"));
     } else if (key == "fs") {
         d.announce.fsUsage = static_cast<std::uint32_t>(number(value, 0xFFFFFFFF, "size"));
-    } else if (key == "name") {
-        if (!proto::setNetName(d.network, value))
+    } else if (key == "name" || key == "name-hex") {
+        const std::string name = key == "name" ? value : parseHexName(value);
+        if (!proto::setNetName(d.network, name))
             throw OptionError("the device name '" + value + "' is longer than 17 bytes");
     } else if (key == "startup") {
         d.startup = parseStartup(value);
@@ -247,6 +264,7 @@ Device properties (SWITCH):
   flash=N                 flash size (default 1048576)
   fs=N                    file-system usage (default 24576)
   name=TEXT               device name in the network record, at most 17 bytes
+  name-hex=HEX            the same given as hexadecimal bytes (1B5B33316D = ESC [31m)
   startup=HEX             startup configuration, 28 hexadecimal digits
 
 Faults for the replies to command CMD (0 probe, 1, 2, 4, 5, 6, 7, 8, or all);

@@ -13,6 +13,7 @@
 #include "u_frmFuses.h"
 #include "u_frmProgress.h"
 #include "u_frmnetworksettings.h"
+#include "user_text.h"
 
 #include "ui_u_frmMain.h"
 
@@ -92,7 +93,7 @@ template <class Command> void TfrmMain::guarded(Command&& command) {
     } catch (const std::exception& error) {
         showError(QString::fromStdString(error.what()));
     } catch (...) {
-        showError(QStringLiteral("Неизвестная ошибка"));
+        showError(userText(zelk::TextId::UnknownError));
     }
 }
 
@@ -290,7 +291,7 @@ void TfrmMain::acRebootExecute() {
         std::uint8_t reply[zelk::proto::kShortRequestSize] = {};
         const zelk::ExchangeResult result = zelk::exchange(device->IP, zelk::proto::kCmdReboot,
                                                            request.data(), request.size(), reply);
-        ShowStatus(result.accepted ? "Выполнено" : "Устройство не отвечает");
+        ShowStatus(zelk::text(result.accepted ? zelk::TextId::Done : zelk::TextId::NoAnswer));
     });
     acRebootUpdate();
 }
@@ -311,11 +312,11 @@ void TfrmMain::uploadFirmware() {
         return;
     zelk::PreparedFirmware prepared = preparation.prepare(utf8Path(chosen));
     if (prepared.failure) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"),
+        QMessageBox box(QMessageBox::Critical, userText(zelk::TextId::ErrorBoxTitle),
                         QString::fromStdString(prepared.failure->messageText()), QMessageBox::Ok,
                         this);
         box.exec();
-        ShowStatus(zelk::kConversionFailedStatus);
+        ShowStatus(zelk::text(zelk::TextId::ConversionFailed));
         return;
     }
     if (prepared.refusal) {

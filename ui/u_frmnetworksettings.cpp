@@ -4,6 +4,7 @@
 #include "exchange.h"
 #include "u_ZelkInfo.h"
 #include "ui_u_frmnetworksettings.h"
+#include "user_text.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -21,7 +22,7 @@ namespace {
 
 namespace proto = zelk::proto;
 
-const QString kErrorTitle = QStringLiteral("Ошибка");
+const QString kErrorTitle = userText(zelk::TextId::ErrorBoxTitle);
 
 bool isTypedCharacter(const QKeyEvent* key) {
     const QString text = key->text();
@@ -85,7 +86,7 @@ void TfrmNetworkSettings::FormShow() {
         return;
     }
     record_->Failed = true;
-    showError(QStringLiteral("Ошибка чтения настроек"));
+    showError(userText(zelk::TextId::SettingsReadFailed));
     reject();
 }
 
@@ -247,31 +248,31 @@ void TfrmNetworkSettings::Button1Click() {
     } else {
         proto::Mac mac{};
         if (!zelk::ParseMAC(ui->edMac->displayText().toStdString(), mac)) {
-            showError(QStringLiteral("Неверный MAC адрес"));
+            showError(userText(zelk::TextId::InvalidMac));
             return;
         }
         proto::setNetMac(buffer_, mac);
         buffer_[proto::kNetBuiltinMac] = 0;
     }
     if (!storeAddress(ui->edIP, false, proto::kNetIp)) {
-        showError(QStringLiteral("Неверный IP адрес"));
+        showError(userText(zelk::TextId::InvalidIp));
         return;
     }
     if (!storeAddress(ui->edMask, true, proto::kNetMask)) {
-        showError(QStringLiteral("Неверная маска сети"));
+        showError(userText(zelk::TextId::InvalidMask));
         return;
     }
     if (!storeAddress(ui->edGW, false, proto::kNetGateway)) {
-        showError(QStringLiteral("Неверный адрес шлюза"));
+        showError(userText(zelk::TextId::InvalidGateway));
         return;
     }
     if (!storeAddress(ui->edDNS, false, proto::kNetDns)) {
-        showError(QStringLiteral("Неверный адрес DNS"));
+        showError(userText(zelk::TextId::InvalidDns));
         return;
     }
     // A name longer than the field is refused whole, never cut inside a character.
     if (!proto::setNetName(buffer_, toStd(nameBytes()))) {
-        showError(QStringLiteral("Слишком длинное имя устройства"));
+        showError(userText(zelk::TextId::NameTooLong));
         return;
     }
     buffer_[proto::kNetReset] = ui->cbReset->isChecked() ? 0xFF : 0x00;

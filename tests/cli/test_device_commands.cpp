@@ -53,7 +53,8 @@ TEST(RebootJson, CarriesDeviceOutcomeAndStatus) {
     const auto run = runZelk({"--json", "reboot", sim.address()});
     EXPECT_EQ(1, run.exitCode);
     EXPECT_EQ("{\n  \"device\": \"" + sim.address() +
-                  "\",\n  \"ok\": false,\n  \"status\": \"Устройство не отвечает\"\n}\n",
+                  "\",\n  \"ok\": false,\n  \"outcome\": \"no_answer\",\n  \"status\": "
+                  "\"Устройство не отвечает\"\n}\n",
               run.out);
     EXPECT_EQ(1u, linesOf(run.err).size());
 }

@@ -28,7 +28,7 @@ class FsImageFiles : public ::testing::Test {
   protected:
     void SetUp() override {
         makeWebFolder(dir.file("web"));
-        const auto run = runZelk({"fs-pack", dir.file("web"), "-o", dir.file("web.img")});
+        const auto run = runZelkInEnglish({"fs-pack", dir.file("web"), "-o", dir.file("web.img")});
         ASSERT_EQ(0, run.exitCode) << run.describe();
         packOutput = run.out;
         image = readBytes(dir.file("web.img"));

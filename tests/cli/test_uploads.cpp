@@ -223,10 +223,10 @@ TEST_F(Uploads, OneFailingDeviceDoesNotStopTheOthers) {
 TEST_F(Uploads, ErrorReplyWithoutATextIsStillReported) {
     SimProcess sim({"error-at=1:3"});
     writeBytes(file("fw.bin"), patternBytes(4000, 5));
-    const auto run = runZelk({"firmware", sim.address(), file("fw.bin")});
+    const auto run = runZelkInEnglish({"firmware", sim.address(), file("fw.bin")});
     EXPECT_EQ(1, run.exitCode) << run.describe();
     EXPECT_EQ("zelk: " + sim.address() +
-                  ": the device refused the upload with an Error reply after 512 из 4000\n",
+                  ": the device refused the upload with an Error reply after 512 of 4000\n",
               run.err);
 }
 
@@ -234,7 +234,8 @@ TEST_F(Uploads, ImageLargerThanTheFlashIsRefusedUnlessForced) {
     SimProcess sim({"flash=4096", "flash=4097"});
     const auto image = patternBytes(4097, 6);
     writeBytes(file("fw.bin"), image);
-    const auto refused = runZelk({"firmware", sim.address(0), sim.address(1), file("fw.bin")});
+    const auto refused =
+        runZelkInEnglish({"firmware", sim.address(0), sim.address(1), file("fw.bin")});
     EXPECT_EQ(1, refused.exitCode) << refused.describe();
     EXPECT_NE(std::string::npos, refused.err.find("larger than the flash")) << refused.err;
     EXPECT_TRUE(sim.storedBytes(0, kFirmware).empty()) << "nothing sent to the small device";

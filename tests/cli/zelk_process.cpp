@@ -1,5 +1,6 @@
 #include "zelk_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -124,10 +125,18 @@ ZelkRun runZelk(const ZelkStart& start) {
         cargv.push_back(a.data());
     cargv.push_back(nullptr);
 
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> extra = start.environment;
+    extra.push_back("LC_MESSAGES=" + start.messagesLocale);
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.insert(env.end(), start.environment.begin(), start.environment.end());
+    for (char** e = environ; *e; ++e) {
+        const std::string name = nameOf(*e);
+        const bool replaced = std::any_of(extra.begin(), extra.end(),
+                                          [&](const std::string& x) { return nameOf(x) == name; });
+        if (!replaced && name != "LC_ALL" && name != "LANG")
+            env.emplace_back(*e);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
     std::vector<char*> cenv;
     for (std::string& e : env)
         cenv.push_back(e.data());

@@ -26,7 +26,10 @@ struct ZelkStart {
     // Standard error on a pseudo-terminal of this many columns (as a user's terminal).
     bool terminal = false;
     int columns = 100;
-    // Extra environment entries, "NAME=value".
+    // zelk's language comes from LC_MESSAGES set to this ("C" for English); the locale
+    // variables of the test's own environment are not passed on.
+    std::string messagesLocale = "ru_RU.UTF-8";
+    // Extra environment entries, "NAME=value"; they replace inherited ones of that name.
     std::vector<std::string> environment;
     std::chrono::milliseconds timeout{30000};
 };
@@ -34,6 +37,12 @@ struct ZelkStart {
 ZelkRun runZelk(const ZelkStart& start);
 inline ZelkRun runZelk(std::vector<std::string> args) {
     return runZelk(ZelkStart{std::move(args)});
+}
+// A run whose locale asks for no Russian: zelk speaks English.
+inline ZelkRun runZelkInEnglish(std::vector<std::string> args) {
+    ZelkStart start{std::move(args)};
+    start.messagesLocale = "C";
+    return runZelk(start);
 }
 
 // The lines of a text, without their line breaks.
