@@ -46,14 +46,15 @@ TEST(SideBySide, AnExceptionInOneUploadIsItsFailureAndTheOthersGoOn) {
         {other.address(), std::make_unique<zelk::MemoryStream>(std::vector<std::uint8_t>(700, 1))});
     std::ostringstream terminal;
     zelk::cli::ProgressBoard board(terminal, false, 80, {"first", "second"});
-    const auto reports =
-        zelk::cli::runSideBySide(std::move(uploads), zelk::proto::kCmdFirmware, board, ".");
+    const auto reports = zelk::cli::runSideBySide(std::move(uploads), zelk::proto::kCmdFirmware,
+                                                  board, ".", zelk::Language::Russian);
     ASSERT_EQ(2u, reports.size());
     EXPECT_FALSE(reports[0].ok());
     EXPECT_EQ(UploadOutcome::SendFailed, reports[0].outcome);
     EXPECT_EQ(sim.address(), reports[0].ip);
     EXPECT_EQ("Не удается прочитать файл \"firmware.bin\"", reports[0].status);
-    EXPECT_EQ("Не удается прочитать файл \"firmware.bin\"", zelk::cli::outcomeText(reports[0]));
+    EXPECT_EQ("Не удается прочитать файл \"firmware.bin\"",
+              zelk::cli::outcomeText(reports[0], zelk::Language::Russian));
     EXPECT_EQ(512u, reports[0].acknowledged);
     EXPECT_TRUE(reports[1].ok()) << reports[1].status;
     EXPECT_EQ(std::vector<std::uint8_t>(700, 1), other.storedBytes(0, zelk::proto::kCmdFirmware));
