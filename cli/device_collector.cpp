@@ -2,7 +2,7 @@
 
 namespace zelk::cli {
 
-void DeviceCollector::AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) {
+void DeviceCollector::appendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) {
     const auto [slot, isNew] = index_.try_emplace({text, record->IP}, devices_.size());
     if (!isNew) {
         ++devices_[slot->second].announces;

@@ -25,7 +25,7 @@ struct FoundDevice {
 
 class DeviceCollector : public DeviceListSink {
   public:
-    void AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override;
+    void appendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override;
     const std::vector<FoundDevice>& devices() const { return devices_; }
 
   private:

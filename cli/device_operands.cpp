@@ -28,7 +28,7 @@ TextId refusalText(DottedIPv4Fault fault, bool noDevice) {
 
 proto::IPv4 parsedAddress(const std::string& addressText, const std::string& context) {
     proto::IPv4 bytes{};
-    const DottedIPv4Fault fault = ParseDottedIPv4(addressText, bytes);
+    const DottedIPv4Fault fault = parseDottedIPv4(addressText, bytes);
     // 0.0.0.0 names no device: a datagram sent there goes to this machine.
     const bool noDevice = fault == DottedIPv4Fault::None && bytes == proto::IPv4{};
     if (fault == DottedIPv4Fault::None && !noDevice)

@@ -17,7 +17,7 @@ namespace {
 class FlashSizes : public DeviceListSink {
   public:
     explicit FlashSizes(const std::vector<std::string>& ips) : ips_(ips) {}
-    void AppendDevice(const std::string&, std::unique_ptr<TZelkWebInfo> record) override {
+    void appendDevice(const std::string&, std::unique_ptr<TZelkWebInfo> record) override {
         if (std::find(ips_.begin(), ips_.end(), record->IP) != ips_.end())
             sizes.emplace(record->IP, record->flashSize());
     }

@@ -60,7 +60,7 @@ NetSettingsChange NetSettingsChange::parse(const std::vector<std::string>& words
             change.dns_ = address(word, value, false, TextId::InvalidDns);
         } else if (key == "name") {
             // Refused whole, never cut inside a character.
-            if (!DeviceNameFits(value))
+            if (!deviceNameFits(value))
                 throw UsageError([word](Language language) {
                     // The window's refusal, and the limit it does not need to say.
                     return text(TextId::RefusedValue, language,

@@ -59,7 +59,7 @@ void ProgressRow::SetPosition(int position) {
     board_.changed(false);
 }
 
-void ProgressRow::AdvancePosition(int delta) {
+void ProgressRow::advancePosition(int delta) {
     {
         std::lock_guard lock(board_.mutex_);
         position_ += delta;
@@ -75,7 +75,7 @@ void ProgressRow::SetMessage(const std::string& text) {
     board_.changed(true);
 }
 
-void ProgressRow::ShowStatus(const std::string& text) {
+void ProgressRow::showStatus(const std::string& text) {
     {
         std::lock_guard lock(board_.mutex_);
         status_ = text;

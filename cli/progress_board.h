@@ -27,8 +27,8 @@ class ProgressRow : public ProgressSink, public StatusLine {
     int GetPosition() override;
     void SetPosition(int position) override;
     void SetMessage(const std::string& text) override;
-    void AdvancePosition(int delta) override;
-    void ShowStatus(const std::string& text) override;
+    void advancePosition(int delta) override;
+    void showStatus(const std::string& text) override;
 
     // The last status text shown.
     std::string status() const;

@@ -32,7 +32,7 @@ void TFSUploadThread::Execute() {
     zelk::FsImageBuilder builder(BaseFolder, Options, QueuedProgress);
     // Nothing of a failed build is sent; the status line says what stopped it.
     if (const auto failure = builder.build(*Image)) {
-        QueuedStatus.ShowStatus(*failure);
+        QueuedStatus.showStatus(*failure);
         return;
     }
     QueuedProgress.SetMessage(zelk::text(zelk::TextId::SendingData));

@@ -1,24 +1,14 @@
 #include "firmware_content.h"
 
+#include "address_text.h"
 #include "user_texts.h"
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 
 namespace zelk::firmware {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Record layout after ':': byte count, two address bytes, record type, data, checksum.
 constexpr std::size_t kRecordFixedBytes = 5;
@@ -36,8 +26,8 @@ bool isIntelHexRecord(std::string_view line) {
     int count = -1;
     int type = -1;
     for (std::size_t i = 1; i < line.size(); i += 2) {
-        const int high = hexDigit(line[i]);
-        const int low = hexDigit(line[i + 1]);
+        const int high = hexDigitValue(line[i]);
+        const int low = hexDigitValue(line[i + 1]);
         if (high < 0 || low < 0)
             return false;
         const int byte = high * 16 + low;

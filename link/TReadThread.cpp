@@ -40,7 +40,7 @@ TWriteThread::~TWriteThread() {
 
 void TWriteThread::Execute() {
     if (!Stream) {
-        QueuedStatus.ShowStatus(zelk::text(zelk::TextId::ReadFailed));
+        QueuedStatus.showStatus(zelk::text(zelk::TextId::ReadFailed));
         return;
     }
     zelk::UploadOptions options;

@@ -17,7 +17,13 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c) {
+void blanksToZeros(std::string& text) {
+    std::replace(text.begin(), text.end(), kMaskBlank, '0');
+}
+
+} // namespace
+
+int hexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -26,12 +32,6 @@ int hexValue(char c) {
         return c - 'A' + 10;
     return -1;
 }
-
-void blanksToZeros(std::string& text) {
-    std::replace(text.begin(), text.end(), kMaskBlank, '0');
-}
-
-} // namespace
 
 bool CheckIPv4Text(std::string text) {
     blanksToZeros(text);
@@ -86,7 +86,7 @@ bool ParseIPv4(std::string text, bool maskMode, proto::IPv4& bytes) {
     return true;
 }
 
-DottedIPv4Fault ParseDottedIPv4(std::string_view text, proto::IPv4& bytes) {
+DottedIPv4Fault parseDottedIPv4(std::string_view text, proto::IPv4& bytes) {
     proto::IPv4 parsed{};
     std::size_t stored = 0;
     std::size_t groupStart = 0;
@@ -130,8 +130,8 @@ bool ParseMAC(std::string text, proto::Mac& bytes) {
                 return false;
             // An unfilled position counts as "0" where it stands.
             group.resize(kMacGroupDigits, '0');
-            const int high = hexValue(group[0]);
-            const int low = hexValue(group[1]);
+            const int high = hexDigitValue(group[0]);
+            const int low = hexDigitValue(group[1]);
             if (high < 0 || low < 0)
                 return false;
             parsed[stored++] = static_cast<std::uint8_t>(high * 16 + low);
@@ -156,13 +156,13 @@ std::string FormatIPv4(const proto::IPv4& bytes) {
     return proto::formatIPv4(bytes);
 }
 
-std::string FormatIPv4Masked(const proto::IPv4& bytes) {
+std::string formatIPv4Masked(const proto::IPv4& bytes) {
     char text[16];
     std::snprintf(text, sizeof text, "%3d.%3d.%3d.%3d", bytes[0], bytes[1], bytes[2], bytes[3]);
     return text;
 }
 
-std::string AlignIPv4Groups(std::string_view maskedText) {
+std::string alignIPv4Groups(std::string_view maskedText) {
     std::string aligned;
     aligned.reserve(maskedText.size());
     std::size_t groupStart = 0;
@@ -183,7 +183,7 @@ std::string AlignIPv4Groups(std::string_view maskedText) {
     }
 }
 
-MaskedIPv4Edit TypeIPv4Dot(const MaskedIPv4Edit& edit) {
+MaskedIPv4Edit typeIPv4Dot(const MaskedIPv4Edit& edit) {
     constexpr std::size_t kGroupWidth = 3;
     constexpr std::size_t kGroupStride = kGroupWidth + 1;
     constexpr std::size_t kGroups = 4;
@@ -217,7 +217,7 @@ MaskedIPv4Edit TypeIPv4Dot(const MaskedIPv4Edit& edit) {
     for (std::size_t i = std::max(cursor, groupStart); i < groupStart + kGroupWidth; ++i)
         result.text[i] = kMaskBlank;
     const std::string aligned =
-        AlignIPv4Groups(std::string_view(result.text).substr(groupStart, kGroupWidth));
+        alignIPv4Groups(std::string_view(result.text).substr(groupStart, kGroupWidth));
     result.text.replace(groupStart, kGroupWidth, aligned);
     if (group + 1 < kGroups) {
         result.selectionStart = groupStart + kGroupStride;
@@ -228,11 +228,11 @@ MaskedIPv4Edit TypeIPv4Dot(const MaskedIPv4Edit& edit) {
     return result;
 }
 
-bool DeviceNameTakesTypedChar(std::string_view utf8Name) {
+bool deviceNameTakesTypedChar(std::string_view utf8Name) {
     return utf8Name.size() < kDeviceNameTypingLimit;
 }
 
-bool DeviceNameFits(std::string_view utf8Name) {
+bool deviceNameFits(std::string_view utf8Name) {
     return utf8Name.size() <= proto::kNetNameSize;
 }
 

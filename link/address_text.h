@@ -11,6 +11,9 @@
 
 namespace zelk {
 
+// The value of one hexadecimal digit (either case), or -1 when c is none.
+int hexDigitValue(char c);
+
 // An unfilled position of a masked field. The parsers read it as the digit "0".
 inline constexpr char kMaskBlank = ' ';
 
@@ -37,7 +40,7 @@ enum class DottedIPv4Fault {
 // written without a leading zero. Nothing else is taken: no blanks, signs or spaces, so
 // that two texts give the same address only when they are the same text. On failure bytes
 // is left as it was.
-DottedIPv4Fault ParseDottedIPv4(std::string_view text, proto::IPv4& bytes);
+DottedIPv4Fault parseDottedIPv4(std::string_view text, proto::IPv4& bytes);
 
 // Parses six ":"-separated groups of up to two hexadecimal digits (either case) into six
 // bytes, first group first. A blank counts as "0" where it stands, so "A " is 0xA0. Fails
@@ -51,13 +54,13 @@ std::string FormatMAC(const proto::Mac& bytes);
 std::string FormatIPv4(const proto::IPv4& bytes);
 // "192.168.  1. 37": each group right-aligned to three characters behind blanks, as an
 // address field shows it.
-std::string FormatIPv4Masked(const proto::IPv4& bytes);
+std::string formatIPv4Masked(const proto::IPv4& bytes);
 
 // The address fields keep a group's unfilled positions as leading blanks, as
 // "192.168.  1.  0", while digits typed into a group stand at its left ("1  "). Moves every
 // blank of each "."-separated group in front of its other characters, which keep their
 // order; the length and the dots stay where they are.
-std::string AlignIPv4Groups(std::string_view maskedText);
+std::string alignIPv4Groups(std::string_view maskedText);
 
 // An address field as the user sees it: its text, and the selected positions (none when
 // selectionLength is 0; the cursor stands at selectionStart + selectionLength).
@@ -75,15 +78,15 @@ struct MaskedIPv4Edit {
 // At a group's start just behind a dot (the group was entered by its previous key, three
 // digits or a "."), the "." only selects that group. In the last group the cursor goes to
 // the end of the field. A text of another shape is left as it is.
-MaskedIPv4Edit TypeIPv4Dot(const MaskedIPv4Edit& edit);
+MaskedIPv4Edit typeIPv4Dot(const MaskedIPv4Edit& edit);
 
 // The device name, as UTF-8 bytes. The name field of the device holds 17 bytes; typing
 // stops at 16 so that a name typed in full still ends with its zero byte.
 inline constexpr std::size_t kDeviceNameTypingLimit = 16;
 
 // Whether a further typed character is taken: the name holds fewer than 16 bytes.
-bool DeviceNameTakesTypedChar(std::string_view utf8Name);
+bool deviceNameTakesTypedChar(std::string_view utf8Name);
 // Whether the name fits the device's 17-byte name field.
-bool DeviceNameFits(std::string_view utf8Name);
+bool deviceNameFits(std::string_view utf8Name);
 
 } // namespace zelk

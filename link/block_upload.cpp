@@ -64,7 +64,7 @@ Wait awaitAck(UdpSocket& socket, std::uint32_t device, std::uint16_t command,
             // Codes without a text end the upload and leave the last count standing.
             const std::string refusal = proto::errorReplyText(judged.errorCode, language);
             if (!refusal.empty())
-                status.ShowStatus(refusal);
+                status.showStatus(refusal);
             return Wait::ErrorReply;
         }
     }
@@ -80,7 +80,7 @@ UploadResult uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_t
     const std::uint64_t total = stream.size();
     const std::uint64_t blocks = (total + proto::kBlockPayload - 1) / proto::kBlockPayload;
     if (blocks > kMaxUploadBlocks) {
-        status.ShowStatus(tooLargeText(total, options.language));
+        status.showStatus(tooLargeText(total, options.language));
         return {UploadOutcome::TooLarge, sequence};
     }
     // Only the full blocks count; a final partial block steps past the maximum.
@@ -108,14 +108,14 @@ UploadResult uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_t
         const std::size_t n = stream.read(payload.data(), payload.size());
         if (n == 0) {
             // A stream that ends before its size would otherwise never leave this loop.
-            status.ShowStatus(text(TextId::ReadFailed, options.language));
+            status.showStatus(text(TextId::ReadFailed, options.language));
             return {UploadOutcome::ReadFailed, sequence};
         }
         const std::size_t length =
             proto::encodeBlock(datagram.data(), command, sequence, crc, payload.data(), n);
         const int written = socket.send(datagram.data(), length);
         if (written < 0 || static_cast<std::size_t>(written) != length) {
-            status.ShowStatus(text(TextId::SendFailed, options.language));
+            status.showStatus(text(TextId::SendFailed, options.language));
             return {UploadOutcome::SendFailed, sequence};
         }
         switch (awaitAck(socket, device, command, sequence, status, options.language)) {
@@ -124,16 +124,16 @@ UploadResult uploadBlocks(UdpSocket& socket, UploadStream& stream, std::uint16_t
         case Wait::ErrorReply:
             return {UploadOutcome::ErrorReply, sequence};
         case Wait::Lost:
-            status.ShowStatus(text(TextId::ConnectionLost, options.language));
+            status.showStatus(text(TextId::ConnectionLost, options.language));
             return {UploadOutcome::ConnectionLost, sequence};
         }
         progress.StepPosition();
         sent += n;
-        status.ShowStatus(sentCountText(sent, total, options.language));
+        status.showStatus(sentCountText(sent, total, options.language));
         ++sequence;
         first = false;
     }
-    status.ShowStatus(uploadSummaryText(total, options.clock() - start, options.decimalSeparator,
+    status.showStatus(uploadSummaryText(total, options.clock() - start, options.decimalSeparator,
                                         options.language));
     return {UploadOutcome::Done, sequence};
 }

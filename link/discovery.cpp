@@ -29,7 +29,7 @@ bool takeAnnounce(const proto::AnnounceBytes& reply, int length, const std::stri
         reading == RecordReading::WithStartupConfig
             ? std::make_unique<TZelkWebInfo>(reply, sender, readStartupConfig(sender))
             : std::make_unique<TZelkWebInfo>(reply, sender, proto::StartupConfig{}, false);
-    devices.AppendDevice(mac, std::move(record));
+    devices.appendDevice(mac, std::move(record));
     return true;
 }
 
@@ -56,13 +56,13 @@ void searchAll(UdpSocket& socket, const std::vector<std::string>& addresses, Pro
     const auto probe = proto::encodeProbe();
     for (const std::string& address : addresses) {
         if (address == kSkippedAddress) {
-            progress.AdvancePosition(kTurnsPerAddress);
+            progress.advancePosition(kTurnsPerAddress);
             continue;
         }
         const std::string broadcast = broadcastAddress(address);
         // An address the socket cannot take must not send the probe to the previous one.
         const bool aimed = socket.setRemote(broadcast, proto::kDevicePortText);
-        status.ShowStatus(searchStatusText(broadcast));
+        status.showStatus(searchStatusText(broadcast));
         // A failed send is not noticed: its turns simply time out.
         if (aimed)
             socket.send(probe.data(), probe.size());
@@ -79,10 +79,10 @@ void runDiscovery(UdpSocket& socket, const std::vector<std::string>& addresses,
     try {
         searchAll(socket, addresses, progress, status, devices, stopRequested);
     } catch (...) {
-        status.ShowStatus("");
+        status.showStatus("");
         throw;
     }
-    status.ShowStatus("");
+    status.showStatus("");
 }
 
 } // namespace zelk

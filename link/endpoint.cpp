@@ -15,7 +15,7 @@ std::string Endpoint::addressText() const {
 
 bool parseEndpoint(const std::string& ip, const std::string& port, Endpoint& out) {
     proto::IPv4 parts{};
-    if (ParseDottedIPv4(ip, parts) != DottedIPv4Fault::None)
+    if (parseDottedIPv4(ip, parts) != DottedIPv4Fault::None)
         return false;
     unsigned long portValue = 0;
     if (port.empty() || port.size() > 5)

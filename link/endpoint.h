@@ -14,7 +14,7 @@ struct Endpoint {
     std::string addressText() const;
 };
 
-// Parses a dotted IPv4 text ("192.168.1.37") as ParseDottedIPv4 reads it; false when it is
+// Parses a dotted IPv4 text ("192.168.1.37") as parseDottedIPv4 reads it; false when it is
 // not one, or when the port is not a decimal number up to 65535.
 bool parseEndpoint(const std::string& ip, const std::string& port, Endpoint& out);
 

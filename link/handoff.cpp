@@ -50,23 +50,23 @@ void QueuedProgress::SetMessage(const std::string& text) {
     handOff_.post([&target = target_, text] { target.SetMessage(text); });
 }
 
-void QueuedProgress::AdvancePosition(int delta) {
+void QueuedProgress::advancePosition(int delta) {
     position_ += delta;
     // Read and set on the user-interface thread as one step, so that the window's own
     // position is the one advanced.
-    handOff_.post([&target = target_, delta] { target.AdvancePosition(delta); });
+    handOff_.post([&target = target_, delta] { target.advancePosition(delta); });
 }
 
-void QueuedStatus::ShowStatus(const std::string& text) {
-    handOff_.post([&target = target_, text] { target.ShowStatus(text); });
+void QueuedStatus::showStatus(const std::string& text) {
+    handOff_.post([&target = target_, text] { target.showStatus(text); });
 }
 
-void QueuedDevices::AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) {
+void QueuedDevices::appendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) {
     // std::function needs a copyable call; the shared holder still frees the record when
     // the call is dropped without running.
     auto holder = std::make_shared<std::unique_ptr<TZelkWebInfo>>(std::move(record));
     handOff_.post(
-        [&target = target_, text, holder] { target.AppendDevice(text, std::move(*holder)); });
+        [&target = target_, text, holder] { target.appendDevice(text, std::move(*holder)); });
 }
 
 } // namespace zelk

@@ -44,7 +44,7 @@ class QueuedProgress : public ProgressSink {
     int GetPosition() override { return position_; }
     void SetPosition(int position) override;
     void SetMessage(const std::string& text) override;
-    void AdvancePosition(int delta) override;
+    void advancePosition(int delta) override;
 
   private:
     ProgressSink& target_;
@@ -55,7 +55,7 @@ class QueuedProgress : public ProgressSink {
 class QueuedStatus : public StatusLine {
   public:
     QueuedStatus(StatusLine& target, HandOff handOff) : target_(target), handOff_(handOff) {}
-    void ShowStatus(const std::string& text) override;
+    void showStatus(const std::string& text) override;
 
   private:
     StatusLine& target_;
@@ -65,7 +65,7 @@ class QueuedStatus : public StatusLine {
 class QueuedDevices : public DeviceListSink {
   public:
     QueuedDevices(DeviceListSink& target, HandOff handOff) : target_(target), handOff_(handOff) {}
-    void AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override;
+    void appendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override;
 
   private:
     DeviceListSink& target_;

@@ -22,7 +22,7 @@ class ProgressSink {
     virtual void SetMessage(const std::string& text) = 0;
     // Reads the position and sets it delta higher, as one step (the search's jump past
     // an address it does not probe).
-    virtual void AdvancePosition(int delta) { SetPosition(GetPosition() + delta); }
+    virtual void advancePosition(int delta) { SetPosition(GetPosition() + delta); }
 };
 
 // The main window's status line.
@@ -30,14 +30,14 @@ class StatusLine {
   public:
     virtual ~StatusLine() = default;
     // Replaces the status line's text.
-    virtual void ShowStatus(const std::string& text) = 0;
+    virtual void showStatus(const std::string& text) = 0;
 };
 
 // The main window's device list: takes over the record.
 class DeviceListSink {
   public:
     virtual ~DeviceListSink() = default;
-    virtual void AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) = 0;
+    virtual void appendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) = 0;
 };
 
 // A progress that nobody watches (a build or probe without a window).
@@ -53,7 +53,7 @@ class NoProgress : public ProgressSink {
 // A status line that nobody reads.
 class NoStatus : public StatusLine {
   public:
-    void ShowStatus(const std::string&) override {}
+    void showStatus(const std::string&) override {}
 };
 
 } // namespace zelk

@@ -20,7 +20,7 @@ void probeAll(UdpSocket& socket, const std::vector<std::string>& destinations, S
               Language language) {
     const auto probe = proto::encodeProbe();
     for (const std::string& destination : destinations) {
-        status.ShowStatus(searchStatusText(destination, language));
+        status.showStatus(searchStatusText(destination, language));
         // A destination the socket cannot take must not send the probe to the previous one;
         // a failed send is not noticed, as in the window's search.
         if (socket.setRemote(destination, proto::kDevicePortText))
@@ -62,10 +62,10 @@ void runTimedDiscovery(UdpSocket& socket, const std::vector<std::string>& destin
         if (!destinations.empty())
             listenUntil(socket, start, waitMs, progress, devices, stopRequested, clock, reading);
     } catch (...) {
-        status.ShowStatus("");
+        status.showStatus("");
         throw;
     }
-    status.ShowStatus("");
+    status.showStatus("");
 }
 
 } // namespace zelk

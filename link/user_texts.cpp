@@ -65,6 +65,12 @@ constexpr std::array kTexts{
           "the link \"%1\" leads out of the chosen folder: \"%2\""},
     Texts{TextId::PathTaken, "Путь %1 уже есть в образе (\"%2\")",
           "the path %1 is already in the image (\"%2\")"},
+    Texts{TextId::SettingsSaved, "Настройки сохранены", "the settings were saved"},
+    Texts{TextId::LargerThanFlashQuestion,
+          "Образ прошивки больше FLASH-памяти устройства.\nОбраз: %1 байт, FLASH: %2 байт.\n\n"
+          "Отправить его всё равно?",
+          "The firmware image is larger than the device's flash.\nImage: %1 bytes, flash: %2 "
+          "bytes.\n\nSend it all the same?"},
     Texts{TextId::FirmwareEmptyFile, "Файл \"%1\" пуст: загружать нечего",
           "the file \"%1\" is empty: there is nothing to upload"},
     Texts{TextId::FirmwareEmptyConversion,

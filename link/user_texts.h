@@ -55,6 +55,9 @@ enum class TextId {
     ImageInMemoryOnly,
     LinkOutsideFolder, // %1 the link, %2 its target
     PathTaken,         // %1 the image path, %2 the item
+    // The window's own outcomes
+    SettingsSaved,
+    LargerThanFlashQuestion, // %1 the image's bytes, %2 the flash's bytes
     // Firmware conversion
     FirmwareEmptyFile,       // %1 the file
     FirmwareEmptyConversion, // %1 the file

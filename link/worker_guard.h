@@ -17,9 +17,9 @@ bool runGuarded(StatusLine& status, const std::string& fallback, Work&& work) {
         work();
         return true;
     } catch (const std::exception& e) {
-        status.ShowStatus(e.what());
+        status.showStatus(e.what());
     } catch (...) {
-        status.ShowStatus(fallback);
+        status.showStatus(fallback);
     }
     return false;
 }

@@ -64,10 +64,10 @@ BoundSocket* Simulator::socketFor(std::uint32_t address) {
 void Simulator::logReceived(const Listener& listener, const Endpoint& from, int n,
                             const std::uint8_t* data, std::size_t length) {
     const Endpoint local = listener.socket->local();
-    std::string line =
-        "recv " + (listener.played ? listener.played->device->name() : local.addressText()) +
-        " from " + endpointText(from) + " len=" + std::to_string(n) + " " +
-        headerText(data, length);
+    std::string line = "recv " +
+                       (listener.played ? listener.played->device->name() : local.addressText()) +
+                       " from " + endpointText(from) + " len=" + std::to_string(n) + " " +
+                       headerText(data, length);
     if (local.port != proto::kDevicePort)
         line += " to-port=" + std::to_string(local.port);
     if (!listener.played)

@@ -53,8 +53,6 @@ constexpr int kToolButtonHeight = 22;
 constexpr int kStatusBarHeight = 20;
 constexpr int kPanel1Width = 202;
 
-constexpr const char* kSettingsSavedStatus = "Настройки сохранены";
-
 // The tool bar's items from left to right, separators included, with their design names.
 constexpr const char* kToolBarItemNames[] = {"ToolButton1", "ToolButton5", "ToolButton2",
                                              "ToolButton6", "ToolButton8", "ToolButton3",
@@ -203,7 +201,7 @@ void TfrmMain::setFolders(std::string applicationFolder, std::string workFolder)
     WorkFolder = std::move(workFolder);
 }
 
-void TfrmMain::ShowStatus(const std::string& text) {
+void TfrmMain::showStatus(const std::string& text) {
     const QString line = QString::fromStdString(text);
     StatusPanel0->setText(line);
     // A long text (a path, a reason) is cut by the panel; the whole of it stays readable.
@@ -214,7 +212,7 @@ QString TfrmMain::statusText() const {
     return StatusPanel0->text();
 }
 
-void TfrmMain::AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) {
+void TfrmMain::appendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) {
     ui->lv_devices->addItem(QString::fromStdString(text));
     Records.push_back(std::move(record));
 }
@@ -291,7 +289,7 @@ void TfrmMain::acRebootExecute() {
         std::uint8_t reply[zelk::proto::kShortRequestSize] = {};
         const zelk::ExchangeResult result = zelk::exchange(device->IP, zelk::proto::kCmdReboot,
                                                            request.data(), request.size(), reply);
-        ShowStatus(zelk::text(result.accepted ? zelk::TextId::Done : zelk::TextId::NoAnswer));
+        showStatus(zelk::text(result.accepted ? zelk::TextId::Done : zelk::TextId::NoAnswer));
     });
     acRebootUpdate();
 }
@@ -316,7 +314,7 @@ void TfrmMain::uploadFirmware() {
                         QString::fromStdString(prepared.failure->messageText()), QMessageBox::Ok,
                         this);
         box.exec();
-        ShowStatus(zelk::text(zelk::TextId::ConversionFailed));
+        showStatus(zelk::text(zelk::TextId::ConversionFailed));
         return;
     }
     if (prepared.refusal) {
@@ -324,7 +322,7 @@ void TfrmMain::uploadFirmware() {
         // status line for what is wrong with it.
         zelk::firmware::FirmwareRefusal shown = *prepared.refusal;
         shown.path = utf8Path(QFileInfo(chosen).fileName());
-        ShowStatus(shown.text());
+        showStatus(shown.text());
         return;
     }
     if (prepared.stream->size() > device->flashSize() &&
@@ -339,11 +337,9 @@ void TfrmMain::uploadFirmware() {
 
 bool TfrmMain::confirmLargerThanFlash(std::uint64_t imageSize, std::uint32_t flashSize) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Загрузка прошивки"),
-                    QStringLiteral("Образ прошивки больше FLASH-памяти устройства.\n"
-                                   "Образ: %1 байт, FLASH: %2 байт.\n\n"
-                                   "Отправить его всё равно?")
-                        .arg(imageSize)
-                        .arg(flashSize),
+                    QString::fromStdString(
+                        zelk::text(zelk::TextId::LargerThanFlashQuestion, zelk::Language::Russian,
+                                   {std::to_string(imageSize), std::to_string(flashSize)})),
                     QMessageBox::Yes | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("LargerThanFlashBox"));
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Отправить"));
@@ -385,7 +381,7 @@ void TfrmMain::acStartupExecute() {
             // OK comes only after the device acknowledged the write; a cancel leaves the
             // status line as it was, and a failure shows in the window itself.
             if (dialog.exec() == QDialog::Accepted)
-                ShowStatus(kSettingsSavedStatus);
+                showStatus(zelk::text(zelk::TextId::SettingsSaved));
         }
     });
     acRebootUpdate();
@@ -396,7 +392,7 @@ void TfrmMain::acNetworkSettingsExecute() {
         if (TZelkWebInfo* device = usableDevice()) {
             TfrmNetworkSettings dialog(device, this);
             if (dialog.exec() == QDialog::Accepted)
-                ShowStatus(kSettingsSavedStatus);
+                showStatus(zelk::text(zelk::TextId::SettingsSaved));
         }
     });
     acRebootUpdate();

@@ -31,10 +31,10 @@ class TfrmMain : public QMainWindow, public zelk::StatusLine, public zelk::Devic
     ~TfrmMain() override;
 
     // Status line: panel 0 of the status bar.
-    void ShowStatus(const std::string& text) override;
+    void showStatus(const std::string& text) override;
     QString statusText() const;
     // Device list sink: the list takes over the record.
-    void AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override;
+    void appendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override;
 
     // The file-system options window, made once at program start and kept for the whole
     // run; it should be a child of this window, which then frees it.

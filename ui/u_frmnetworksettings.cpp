@@ -179,7 +179,7 @@ bool TfrmNetworkSettings::edIPKeyPress(QLineEdit* field, const QString& typed) {
     } else {
         edit.selectionStart = static_cast<std::size_t>(field->cursorPosition());
     }
-    const zelk::MaskedIPv4Edit typedDot = zelk::TypeIPv4Dot(edit);
+    const zelk::MaskedIPv4Edit typedDot = zelk::typeIPv4Dot(edit);
     // The typed text goes through the edit's own path, so that undo and textEdited follow it.
     field->selectAll();
     field->insert(QString::fromStdString(typedDot.text));
@@ -201,7 +201,7 @@ void TfrmNetworkSettings::pasteAddress(QLineEdit* field) {
 
 void TfrmNetworkSettings::alignAddress(QLineEdit* field) {
     const QString aligned =
-        QString::fromStdString(zelk::AlignIPv4Groups(field->displayText().toStdString()));
+        QString::fromStdString(zelk::alignIPv4Groups(field->displayText().toStdString()));
     if (aligned != field->displayText())
         field->setText(aligned);
 }
@@ -214,19 +214,19 @@ bool TfrmNetworkSettings::edMacKeyPress(const QString& typed) const {
 }
 
 bool TfrmNetworkSettings::edDevNameKeyPress(const QString&) const {
-    return !zelk::DeviceNameTakesTypedChar(toStd(ui->edDevName->text().toUtf8()));
+    return !zelk::deviceNameTakesTypedChar(toStd(ui->edDevName->text().toUtf8()));
 }
 
 void TfrmNetworkSettings::showAddress(QLineEdit* field, std::size_t offset) {
     // Each group behind leading blanks, as the field keeps a group's unfilled positions.
     field->setText(
-        QString::fromStdString(zelk::FormatIPv4Masked(proto::netAddress(buffer_, offset))));
+        QString::fromStdString(zelk::formatIPv4Masked(proto::netAddress(buffer_, offset))));
 }
 
 bool TfrmNetworkSettings::storeAddress(const QLineEdit* field, bool maskMode, std::size_t offset) {
     proto::IPv4 address{};
     // Digits typed into a group stand at its left, before its blanks.
-    const std::string text = zelk::AlignIPv4Groups(field->displayText().toStdString());
+    const std::string text = zelk::alignIPv4Groups(field->displayText().toStdString());
     if (!zelk::ParseIPv4(text, maskMode, address))
         return false;
     proto::setNetAddress(buffer_, offset, address);

@@ -80,7 +80,7 @@ TEST(ProgressBoard, LineNeverWrapsAndBarStaysFullPastItsMaximum) {
         board.row(0).SetMax(1);
         board.row(0).StepPosition();
         board.row(0).StepPosition(); // a last partial block
-        board.row(0).ShowStatus("513 из 513, and a tail long enough to be cut off");
+        board.row(0).showStatus("513 из 513, and a tail long enough to be cut off");
     }
     const std::string drawn = terminal.str();
     EXPECT_NE(std::string::npos, drawn.find("[########################] 100%")) << drawn;
@@ -97,7 +97,7 @@ TEST(ProgressBoard, DrawsNothingWhenNotOnATerminal) {
     {
         ProgressBoard board(terminal, false, 80, {"a", "b"});
         board.row(1).SetMessage("Передача данных");
-        board.row(1).ShowStatus("Соединение потеряно");
+        board.row(1).showStatus("Соединение потеряно");
         EXPECT_EQ("Соединение потеряно", board.row(1).status());
     }
     EXPECT_EQ("", terminal.str());

@@ -75,7 +75,7 @@ TEST(TerminalText, ProgressRowsShowNoControls) {
     {
         ProgressBoard board(terminal, true, 200, {"web\x1b[31m"});
         board.row(0).SetMessage("m\x1b");
-        board.row(0).ShowStatus("s\n");
+        board.row(0).showStatus("s\n");
     }
     // The board's own cursor commands are the only ESC bytes it writes.
     std::string drawn = terminal.str();

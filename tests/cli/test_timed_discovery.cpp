@@ -24,7 +24,7 @@ class Quiet : public ProgressSink, public StatusLine {
     int GetPosition() override { return position; }
     void SetPosition(int p) override { position = p; }
     void SetMessage(const std::string&) override {}
-    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+    void showStatus(const std::string& text) override { statuses.push_back(text); }
     int max = -1;
     int position = 0;
     std::vector<std::string> statuses;
@@ -91,13 +91,13 @@ TEST(DeviceCollector, OneEntryPerMacAndAddressInTheOrderOfFirstAnswers) {
     cli::DeviceCollector found;
     // A host repeating itself, a second address of the same MAC, and a second MAC at the
     // same address: three devices, each kept as its first announce described it.
-    found.AppendDevice("0A:00:00:00:00:01", record("10.0.0.1", 1));
-    found.AppendDevice("0A:00:00:00:00:01", record("10.0.0.1", 2));
-    found.AppendDevice("0A:00:00:00:00:01", record("10.0.0.2", 3));
-    found.AppendDevice("0A:00:00:00:00:02", record("10.0.0.1", 4));
+    found.appendDevice("0A:00:00:00:00:01", record("10.0.0.1", 1));
+    found.appendDevice("0A:00:00:00:00:01", record("10.0.0.1", 2));
+    found.appendDevice("0A:00:00:00:00:01", record("10.0.0.2", 3));
+    found.appendDevice("0A:00:00:00:00:02", record("10.0.0.1", 4));
     for (int i = 0; i < 1000; ++i)
-        found.AppendDevice("0A:00:00:00:00:01", record("10.0.0.1", 5));
-    found.AppendDevice("0A:00:00:00:00:01", record("10.0.0.2", 6));
+        found.appendDevice("0A:00:00:00:00:01", record("10.0.0.1", 5));
+    found.appendDevice("0A:00:00:00:00:01", record("10.0.0.2", 6));
 
     const auto& devices = found.devices();
     ASSERT_EQ(3u, devices.size());

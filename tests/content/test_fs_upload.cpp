@@ -36,7 +36,7 @@ class Progress : public zelk::ProgressSink {
 
 class Status : public zelk::StatusLine {
   public:
-    void ShowStatus(const std::string& text) override { texts.push_back(text); }
+    void showStatus(const std::string& text) override { texts.push_back(text); }
     std::string last() const { return texts.empty() ? "<none>" : texts.back(); }
     std::vector<std::string> texts;
 };

@@ -100,7 +100,7 @@ TEST_P(ParseDottedIPv4Table, GivesTheBytesOrTheFaultLeavingThemAlone) {
     const DottedCase& c = GetParam();
     const IPv4 before{9, 9, 9, 9};
     IPv4 bytes = before;
-    EXPECT_EQ(c.fault, zelk::ParseDottedIPv4(c.text, bytes));
+    EXPECT_EQ(c.fault, zelk::parseDottedIPv4(c.text, bytes));
     EXPECT_EQ(bytes, c.fault == zelk::DottedIPv4Fault::None ? c.bytes : before);
 }
 
@@ -182,11 +182,11 @@ TEST(FormatIPv4, NoLeadingZeros) {
     EXPECT_EQ(zelk::FormatIPv4(IPv4{255, 255, 255, 255}), "255.255.255.255");
 }
 
-TEST(FormatIPv4Masked, GroupsBehindLeadingBlanks) {
-    EXPECT_EQ(zelk::FormatIPv4Masked(IPv4{192, 168, 1, 37}), "192.168.  1. 37");
-    EXPECT_EQ(zelk::FormatIPv4Masked(IPv4{0, 0, 0, 0}), "  0.  0.  0.  0");
+TEST(formatIPv4Masked, GroupsBehindLeadingBlanks) {
+    EXPECT_EQ(zelk::formatIPv4Masked(IPv4{192, 168, 1, 37}), "192.168.  1. 37");
+    EXPECT_EQ(zelk::formatIPv4Masked(IPv4{0, 0, 0, 0}), "  0.  0.  0.  0");
     IPv4 back{};
-    ASSERT_TRUE(zelk::ParseIPv4(zelk::FormatIPv4Masked(IPv4{10, 0, 20, 254}), false, back));
+    ASSERT_TRUE(zelk::ParseIPv4(zelk::formatIPv4Masked(IPv4{10, 0, 20, 254}), false, back));
     EXPECT_EQ(back, (IPv4{10, 0, 20, 254}));
 }
 
@@ -208,7 +208,7 @@ std::ostream& operator<<(std::ostream& os, const AlignCase& c) {
 class AlignIPv4GroupsTable : public testing::TestWithParam<AlignCase> {};
 
 TEST_P(AlignIPv4GroupsTable, MovesBlanksInFrontOfEachGroup) {
-    EXPECT_EQ(zelk::AlignIPv4Groups(GetParam().masked), GetParam().aligned);
+    EXPECT_EQ(zelk::alignIPv4Groups(GetParam().masked), GetParam().aligned);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, AlignIPv4GroupsTable,
@@ -218,10 +218,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, AlignIPv4GroupsTable,
                                          AlignCase{"10.0.0.1", "10.0.0.1"}, AlignCase{"...", "..."},
                                          AlignCase{"", ""}));
 
-TEST(AlignIPv4Groups, AddressAsTheFieldHoldsItParsesToTheTypedValue) {
+TEST(alignIPv4Groups, AddressAsTheFieldHoldsItParsesToTheTypedValue) {
     // Digits typed or set into a group stand at its left, blanks after them.
     IPv4 bytes{};
-    ASSERT_TRUE(zelk::ParseIPv4(zelk::AlignIPv4Groups("10 .0  .1  .200"), false, bytes));
+    ASSERT_TRUE(zelk::ParseIPv4(zelk::alignIPv4Groups("10 .0  .1  .200"), false, bytes));
     EXPECT_EQ(bytes, (IPv4{10, 0, 1, 200}));
 }
 
@@ -238,7 +238,7 @@ class TypeIPv4DotTable : public testing::TestWithParam<DotCase> {};
 
 TEST_P(TypeIPv4DotTable, EndsTheGroupAndSelectsTheNext) {
     const DotCase& c = GetParam();
-    const zelk::MaskedIPv4Edit after = zelk::TypeIPv4Dot(c.before);
+    const zelk::MaskedIPv4Edit after = zelk::typeIPv4Dot(c.before);
     EXPECT_EQ(after.text, c.after.text);
     EXPECT_EQ(after.selectionStart, c.after.selectionStart);
     EXPECT_EQ(after.selectionLength, c.after.selectionLength);
@@ -268,19 +268,19 @@ INSTANTIATE_TEST_SUITE_P(
         DotCase{"selection outside", {"  1.  2.  3.  4", 14, 2}, {"  1.  2.  3.  4", 14, 2}}));
 
 TEST(DeviceName, TypingStopsAtSixteenBytesWithCyrillicCountingTwo) {
-    EXPECT_TRUE(zelk::DeviceNameTakesTypedChar(""));
-    EXPECT_TRUE(zelk::DeviceNameTakesTypedChar(std::string(15, 'a')));
-    EXPECT_FALSE(zelk::DeviceNameTakesTypedChar(std::string(16, 'a')));
-    EXPECT_TRUE(zelk::DeviceNameTakesTypedChar("ДатчикА"));   // 13 bytes
-    EXPECT_FALSE(zelk::DeviceNameTakesTypedChar("Датчик№1")); // 12 + 3 + 1 = 16 bytes
-    EXPECT_FALSE(zelk::DeviceNameTakesTypedChar("ЖЖЖЖЖЖЖЖ")); // 8 letters, 16 bytes
+    EXPECT_TRUE(zelk::deviceNameTakesTypedChar(""));
+    EXPECT_TRUE(zelk::deviceNameTakesTypedChar(std::string(15, 'a')));
+    EXPECT_FALSE(zelk::deviceNameTakesTypedChar(std::string(16, 'a')));
+    EXPECT_TRUE(zelk::deviceNameTakesTypedChar("ДатчикА"));   // 13 bytes
+    EXPECT_FALSE(zelk::deviceNameTakesTypedChar("Датчик№1")); // 12 + 3 + 1 = 16 bytes
+    EXPECT_FALSE(zelk::deviceNameTakesTypedChar("ЖЖЖЖЖЖЖЖ")); // 8 letters, 16 bytes
 }
 
 TEST(DeviceName, FitsItsSeventeenByteField) {
-    EXPECT_TRUE(zelk::DeviceNameFits(std::string(17, 'a')));
-    EXPECT_FALSE(zelk::DeviceNameFits(std::string(18, 'a')));
-    EXPECT_TRUE(zelk::DeviceNameFits("ЖЖЖЖЖЖЖЖa"));  // 17 bytes
-    EXPECT_FALSE(zelk::DeviceNameFits("ЖЖЖЖЖЖЖЖЖ")); // 18 bytes
+    EXPECT_TRUE(zelk::deviceNameFits(std::string(17, 'a')));
+    EXPECT_FALSE(zelk::deviceNameFits(std::string(18, 'a')));
+    EXPECT_TRUE(zelk::deviceNameFits("ЖЖЖЖЖЖЖЖa"));  // 17 bytes
+    EXPECT_FALSE(zelk::deviceNameFits("ЖЖЖЖЖЖЖЖЖ")); // 18 bytes
 }
 
 } // namespace

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Moving blanks to the front of each group keeps the length, the dots where they
     // stand and every other character in its group.
-    const std::string aligned = zelk::AlignIPv4Groups(text);
+    const std::string aligned = zelk::alignIPv4Groups(text);
     check(aligned.size() == text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
         check((text[i] == '.') == (aligned[i] == '.'));
@@ -82,13 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::erase(withoutBlanks, ' ');
     std::erase(alignedWithoutBlanks, ' ');
     check(withoutBlanks == alignedWithoutBlanks);
-    check(zelk::AlignIPv4Groups(aligned) == aligned);
+    check(zelk::alignIPv4Groups(aligned) == aligned);
 
     // A "." typed into a field keeps its length and its dots, and leaves a cursor or a
     // selection inside it; the first two bytes place the cursor and the selection.
     if (size >= 2) {
         const zelk::MaskedIPv4Edit before{text.substr(2), data[0] % 17u, data[1] % 17u};
-        const zelk::MaskedIPv4Edit after = zelk::TypeIPv4Dot(before);
+        const zelk::MaskedIPv4Edit after = zelk::typeIPv4Dot(before);
         check(after.text.size() == before.text.size());
         for (std::size_t i = 0; i < after.text.size(); ++i)
             check((after.text[i] == '.') == (before.text[i] == '.'));
@@ -99,13 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // never name one address.
     const zelk::proto::IPv4 untouched = {1, 2, 3, 4};
     zelk::proto::IPv4 bytes = untouched;
-    const zelk::DottedIPv4Fault fault = zelk::ParseDottedIPv4(text, bytes);
+    const zelk::DottedIPv4Fault fault = zelk::parseDottedIPv4(text, bytes);
     check(fault == zelk::DottedIPv4Fault::None ? zelk::FormatIPv4(bytes) == text
                                                : bytes == untouched);
     if (size >= 4) {
         const zelk::proto::IPv4 any = {data[0], data[1], data[2], data[3]};
         zelk::proto::IPv4 back{};
-        check(zelk::ParseDottedIPv4(zelk::FormatIPv4(any), back) == zelk::DottedIPv4Fault::None &&
+        check(zelk::parseDottedIPv4(zelk::FormatIPv4(any), back) == zelk::DottedIPv4Fault::None &&
               back == any);
     }
     return 0;

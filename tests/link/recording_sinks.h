@@ -45,14 +45,14 @@ class RecordingProgress : public ProgressSink {
 
 class RecordingStatus : public StatusLine {
   public:
-    void ShowStatus(const std::string& text) override { texts.push_back(text); }
+    void showStatus(const std::string& text) override { texts.push_back(text); }
     std::string last() const { return texts.empty() ? std::string("<none>") : texts.back(); }
     std::vector<std::string> texts;
 };
 
 class RecordingDevices : public DeviceListSink {
   public:
-    void AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override {
+    void appendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override {
         entries.emplace_back(text, std::move(record));
     }
     std::vector<std::pair<std::string, std::unique_ptr<TZelkWebInfo>>> entries;

@@ -38,13 +38,13 @@ class Journal : public test::RecordingProgress,
         RecordingProgress::SetPosition(value);
         all.push_back("pos " + std::to_string(value));
     }
-    void ShowStatus(const std::string& text) override {
-        RecordingStatus::ShowStatus(text);
+    void showStatus(const std::string& text) override {
+        RecordingStatus::showStatus(text);
         all.push_back("status " + text);
     }
-    void AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override {
+    void appendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override {
         all.push_back("device " + text + " " + record->IP);
-        RecordingDevices::AppendDevice(text, std::move(record));
+        RecordingDevices::appendDevice(text, std::move(record));
     }
     std::vector<std::string> all;
 };
@@ -280,7 +280,7 @@ TEST(Discovery, AStopRequestEndsTheSearchAtTheStartOfATurn) {
 
 TEST(Discovery, AnErrorWhileListingStillBlanksTheStatusLine) {
     struct FailingDevices : test::RecordingDevices {
-        void AppendDevice(const std::string&, std::unique_ptr<TZelkWebInfo>) override {
+        void appendDevice(const std::string&, std::unique_ptr<TZelkWebInfo>) override {
             throw std::runtime_error("list full");
         }
     };

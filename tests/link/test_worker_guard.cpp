@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WorkerGuard, TextsTheWorkShowedBeforeItThrewStay) {
     zelk::test::RecordingStatus status;
     EXPECT_FALSE(zelk::runGuarded(status, "fallback", [&] {
-        status.ShowStatus("512 из 2000");
+        status.showStatus("512 из 2000");
         throw std::runtime_error("Ошибка чтения данных");
     }));
     EXPECT_EQ((std::vector<std::string>{"512 из 2000", "Ошибка чтения данных"}), status.texts);

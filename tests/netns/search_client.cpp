@@ -25,11 +25,11 @@ class Printer : public zelk::ProgressSink, public zelk::StatusLine, public zelk:
         std::printf("position %d\n", position);
     }
     void SetMessage(const std::string& text) override { std::printf("message %s\n", text.c_str()); }
-    void ShowStatus(const std::string& text) override {
+    void showStatus(const std::string& text) override {
         std::printf("status %s\n", text.c_str());
         std::fflush(stdout);
     }
-    void AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override {
+    void appendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override {
         std::printf("device %s %s failed=%d\n", text.c_str(), record->IP.c_str(),
                     record->Failed ? 1 : 0);
         std::fflush(stdout);

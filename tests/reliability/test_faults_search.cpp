@@ -29,9 +29,9 @@ class Journal : public zelk::test::RecordingProgress,
         RecordingProgress::StepPosition();
         ++turn;
     }
-    void AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override {
+    void appendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override {
         turns.push_back(turn);
-        RecordingDevices::AppendDevice(text, std::move(record));
+        RecordingDevices::appendDevice(text, std::move(record));
     }
     int turn = 0;
     std::vector<int> turns; // the turn of each listed device, counted over the whole search

@@ -16,7 +16,7 @@ namespace {
 
 class StatusTexts : public StatusLine {
   public:
-    void ShowStatus(const std::string& text) override { texts.push_back(text); }
+    void showStatus(const std::string& text) override { texts.push_back(text); }
     std::vector<std::string> texts;
 };
 

@@ -199,7 +199,7 @@ void TestCommands::init() {
         values.ip = sim_->address(i);
         if (i == SmallFlash)
             values.flash = kSmallFlash;
-        window_->AppendDevice("device " + std::to_string(i), zelk::test::makeRecord(values));
+        window_->appendDevice("device " + std::to_string(i), zelk::test::makeRecord(values));
     }
     driver_ = std::make_unique<ModalDriver>();
 }
@@ -247,7 +247,7 @@ void TestCommands::reboot() {
     selectDevice(Device(device));
     const std::string request = "recv " + sim_->address(device) + " from";
     const std::size_t before = sim_->countLog(request + "");
-    window_->ShowStatus("—");
+    window_->showStatus("—");
     click("ToolButton4");
     QCOMPARE(window_->statusText(), status);
     QVERIFY(sim_->waitForLog(request, before + 1));
@@ -350,7 +350,7 @@ void TestCommands::firmwareRefusedBeforeSending() {
     writeFile(path, content);
     const std::size_t before = sim_->countLog("cmd=2");
     selectDevice(Answering);
-    window_->ShowStatus("before");
+    window_->showStatus("before");
     window_->firmwareFile = path;
     click("ToolButton2");
 
@@ -381,7 +381,7 @@ void TestCommands::firmwareLargerThanTheFlash() {
     writeFile(path, image);
     const std::size_t before = sim_->countLog("cmd=2");
     selectDevice(SmallFlash);
-    window_->ShowStatus("before");
+    window_->showStatus("before");
     window_->firmwareFile = path;
     QString defaultButton; // the box is gone after the command
 
@@ -431,7 +431,7 @@ void TestCommands::firmwareDialogCancelled() {
     writeFile(workImage(), "left from an earlier run");
     const std::size_t before = sim_->countLog("cmd=2");
     selectDevice(Answering);
-    window_->ShowStatus("before");
+    window_->showStatus("before");
     click("ToolButton2");
     QCOMPARE(window_->firmwareDialogs, 1);
     QVERIFY(!QFileInfo::exists(workImage()));
@@ -489,7 +489,7 @@ void TestCommands::converterCannotStart() {
     const QString path = QString::fromStdString(files_->file("main.elf"));
     writeFile(path, "ELF");
     selectDevice(Answering);
-    window_->ShowStatus("before");
+    window_->showStatus("before");
     window_->firmwareFile = path;
     click("ToolButton2");
 
@@ -570,7 +570,7 @@ void TestCommands::fileSystemCancelled() {
     });
     const std::size_t before = sim_->countLog("cmd=4");
     selectDevice(Answering);
-    window_->ShowStatus("before");
+    window_->showStatus("before");
     click("ToolButton6");
     QCOMPARE(driver_->count("TfrmFSOptions"), folderChosen ? 1 : 0);
     QCOMPARE(driver_->count("TfrmProgress"), 0);
@@ -668,7 +668,7 @@ void TestCommands::savedSettingsShowOnTheStatusLine() {
     QFETCH(bool, save);
     QFETCH(QString, status);
     selectDevice(Device(device));
-    window_->ShowStatus("Выполнено за 00:01, 512 байт/с");
+    window_->showStatus("Выполнено за 00:01, 512 байт/с");
     bool saveClicked = false;
     driver_->onWindow([&](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {

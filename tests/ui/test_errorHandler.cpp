@@ -26,7 +26,7 @@ void TestErrorHandler::endTheProgram() {
     qputenv("HOME", QByteArray::fromStdString(home.path()));
     DrivenMainWindow window;
     window.show();
-    window.AppendDevice("02:5A:00:00:00:01", zelk::test::makeRecord({}));
+    window.appendDevice("02:5A:00:00:00:01", zelk::test::makeRecord({}));
     window.findChild<QListWidget*>("lv_devices")->setCurrentRow(0);
     window.firmwareFile = QString::fromStdString(home.file("missing.bin"));
 

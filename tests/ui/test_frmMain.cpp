@@ -87,7 +87,7 @@ QList<QAction*> TestFrmMain::deviceActions() const {
 }
 
 void TestFrmMain::addAndSelect(const RecordValues& values, const std::string& text) {
-    window_->AppendDevice(text, makeRecord(values));
+    window_->appendDevice(text, makeRecord(values));
     auto* list = window_->findChild<QListWidget*>("lv_devices");
     list->setCurrentRow(list->count() - 1);
 }
@@ -272,7 +272,7 @@ void TestFrmMain::statusBar() {
     QCOMPARE(status->findChildren<QLabel*>().size(), 1);
     QVERIFY2(panel0->x() < 10 && panel0->width() > 703 - 40,
              qPrintable(QString::number(panel0->width())));
-    window_->ShowStatus("Выполнено");
+    window_->showStatus("Выполнено");
     QCOMPARE(panel0->text(), QStringLiteral("Выполнено"));
     QCOMPARE(window_->statusText(), QStringLiteral("Выполнено"));
     QCOMPARE(panel0->toolTip(), QStringLiteral("Выполнено"));
@@ -285,7 +285,7 @@ void TestFrmMain::longStatusTextUsesTheWholeWidth() {
     const QString text =
         QStringLiteral("Не удалось прочитать файл /home/user/site/assets/images/gallery/"
                        "summer-2026/very-long-picture-name-number-0042.jpg: Отказано в доступе");
-    window_->ShowStatus(text.toStdString());
+    window_->showStatus(text.toStdString());
     QVERIFY2(panel0->fontMetrics().horizontalAdvance(text) > 500, "the text must be long");
     // The text is cut only at the window's edge; it neither widens the window nor keeps it
     // from shrinking, and the whole text stays in the tooltip.
@@ -438,8 +438,8 @@ void TestFrmMain::failedRecordShowsValuesWithActionsDisabled() {
     failed.failed = true;
     failed.ip = "192.168.1.40";
     failed.version = 201;
-    window_->AppendDevice("02:5A:01:02:03:04", makeRecord(good));
-    window_->AppendDevice("02:5A:01:02:03:05", makeRecord(failed));
+    window_->appendDevice("02:5A:01:02:03:04", makeRecord(good));
+    window_->appendDevice("02:5A:01:02:03:05", makeRecord(failed));
     auto* list = window_->findChild<QListWidget*>("lv_devices");
     auto* grid = window_->findChild<QTableWidget*>("vl_props");
     list->setCurrentRow(1);

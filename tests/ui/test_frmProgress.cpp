@@ -190,7 +190,7 @@ void TestFrmProgress::stepPastTheMaximumKeepsCounting() {
         window.StepPosition();
     QCOMPARE(window.GetPosition(), 5);
     QCOMPARE(bar->value(), 3); // drawn full
-    window.AdvancePosition(10);
+    window.advancePosition(10);
     QCOMPARE(window.GetPosition(), 15);
     window.SetPosition(2);
     QCOMPARE(bar->value(), 2);

@@ -171,8 +171,8 @@ void TestSearch::findsDevicesInOrder() {
 
 void TestSearch::searchWithASelectedDeviceThatFindsNone() {
     zelk::test::RecordValues old;
-    window_->AppendDevice("02:5A:01:02:03:04", zelk::test::makeRecord(old));
-    window_->AppendDevice("02:5A:01:02:03:05", zelk::test::makeRecord(old));
+    window_->appendDevice("02:5A:01:02:03:04", zelk::test::makeRecord(old));
+    window_->appendDevice("02:5A:01:02:03:05", zelk::test::makeRecord(old));
     select(1);
     QVERIFY(anyActionEnabled());
     QCOMPARE(values().at(0), QStringLiteral("02:5A:01:02:03:05"));
@@ -200,7 +200,7 @@ void TestSearch::newSearchReplacesAFailedRecord() {
     zelk::test::RecordValues failed;
     failed.failed = true;
     failed.ip = network + "255";
-    window_->AppendDevice("0A:1B:2C:3D:4E:5F", zelk::test::makeRecord(failed));
+    window_->appendDevice("0A:1B:2C:3D:4E:5F", zelk::test::makeRecord(failed));
     select(0);
     QVERIFY(!anyActionEnabled());
 

@@ -45,7 +45,7 @@ class RecordingProgress : public zelk::ProgressSink {
 
 class RecordingStatus : public zelk::StatusLine {
   public:
-    void ShowStatus(const std::string& text) override { last = text; }
+    void showStatus(const std::string& text) override { last = text; }
     std::string last;
 };
 

@@ -26,7 +26,7 @@ class Quiet : public zelk::ProgressSink, public zelk::StatusLine {
     int GetPosition() override { return 0; }
     void SetPosition(int) override {}
     void SetMessage(const std::string&) override {}
-    void ShowStatus(const std::string& text) override { status = text; }
+    void showStatus(const std::string& text) override { status = text; }
     std::string status;
 };
 

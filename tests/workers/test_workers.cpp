@@ -47,15 +47,15 @@ class Journal : public test::RecordingProgress,
         note("pos " + std::to_string(value));
     }
     void SetMessage(const std::string& text) override { note("msg " + text); }
-    void ShowStatus(const std::string& text) override {
-        RecordingStatus::ShowStatus(text);
+    void showStatus(const std::string& text) override {
+        RecordingStatus::showStatus(text);
         note("status " + text);
         if (onStatus)
             onStatus(text);
     }
-    void AppendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override {
+    void appendDevice(const std::string& text, std::unique_ptr<TZelkWebInfo> record) override {
         note("device " + text + " " + record->IP);
-        RecordingDevices::AppendDevice(text, std::move(record));
+        RecordingDevices::appendDevice(text, std::move(record));
     }
     std::function<void(const std::string&)> onStatus;
     std::vector<std::string> all;
@@ -242,11 +242,11 @@ TEST(HandOff, AdvanceReadsThePositionWhenItRuns) {
     QObject context;
     QueuedProgress queued(journal, HandOff(&context));
     queued.SetMax(30);
-    queued.AdvancePosition(10);
+    queued.advancePosition(10);
     QCoreApplication::processEvents();
     EXPECT_EQ(10, journal.position);
     journal.SetPosition(15); // the window moved meanwhile
-    queued.AdvancePosition(10);
+    queued.advancePosition(10);
     QCoreApplication::processEvents();
     EXPECT_EQ(25, journal.position);
     EXPECT_EQ(20, queued.GetPosition());
@@ -258,10 +258,10 @@ TEST(HandOff, CallsWaitForTheEventLoopAndKeepTheirOrder) {
     QueuedProgress progress(journal, HandOff(&context));
     QueuedStatus status(journal, HandOff(&context));
     progress.SetMax(3);
-    status.ShowStatus("a");
+    status.showStatus("a");
     progress.StepPosition();
     progress.SetMessage("m");
-    status.ShowStatus("b");
+    status.showStatus("b");
     EXPECT_TRUE(journal.all.empty());
     QCoreApplication::processEvents();
     EXPECT_EQ((std::vector<std::string>{"max 3", "status a", "step", "msg m", "status b"}),
