@@ -73,7 +73,7 @@ int run(const ParsedArguments& args, Console& console) {
         }
     } else {
         try {
-            writeFileWhole(*output, packed->bytes);
+            writeFileWhole(*output, packed->bytes, console.language);
         } catch (const std::exception& e) {
             return reportFailure({}, "write_failed", e.what(),
                                  Json::object().set("folder", folder).set("image", *output),

@@ -89,72 +89,70 @@ class PartFile {
 // kernel's own limit).
 constexpr int kMaxLinkHops = 40;
 
-// The texts of a refused or failed write, in one place.
-std::string cannotWriteText(const std::string& path, const std::string& reason) {
-    std::string text = "cannot write \"";
-    text += path;
-    text += "\": ";
-    text += reason;
-    return text;
+// The texts of a refused or failed write, in the run's language.
+std::string cannotWriteText(const std::string& path, const std::string& reason, Language language) {
+    return text(TextId::CannotWrite, language, {path, reason});
 }
 
-std::string kindOf(fs::file_type type) {
+TextId kindOf(fs::file_type type) {
     switch (type) {
     case fs::file_type::directory:
-        return "a folder";
+        return TextId::TargetIsFolder;
     case fs::file_type::fifo:
-        return "a FIFO";
+        return TextId::TargetIsFifo;
     case fs::file_type::socket:
-        return "a socket";
+        return TextId::TargetIsSocket;
     case fs::file_type::block:
     case fs::file_type::character:
-        return "a device";
+        return TextId::TargetIsDevice;
     default:
-        return "not a regular file";
+        return TextId::TargetIsOther;
     }
 }
 
-std::string notRegularText(const std::string& path, fs::file_type type) {
-    return cannotWriteText(path,
-                           "it is " + kindOf(type) + ", not a regular file; it was left as it was");
+std::string notRegularText(const std::string& path, fs::file_type type, Language language) {
+    return cannotWriteText(
+        path, text(TextId::NotRegularTarget, language, {text(kindOf(type), language)}), language);
 }
 
 // The file that writing to path replaces or creates: path itself, or, when path is a
 // symbolic link, the file at the end of its links, so that the link stays a link. Throws
 // when that is anything but a regular file or nothing at all: renaming over a device, FIFO
 // or socket would replace it with a plain file, and a folder cannot be replaced.
-fs::path fileToReplace(const std::string& path) {
+fs::path fileToReplace(const std::string& path, Language language) {
     fs::path current = pathFromUtf8(path);
     std::error_code ec;
     for (int hops = 0;; ++hops) {
         const fs::file_status status = fs::symlink_status(current, ec);
         if (ec && status.type() != fs::file_type::not_found)
-            throw std::runtime_error(cannotWriteText(path, ec.message()));
+            throw std::runtime_error(cannotWriteText(path, ec.message(), language));
         if (status.type() != fs::file_type::symlink)
             break;
         if (hops == kMaxLinkHops)
-            throw std::runtime_error(cannotWriteText(path, "too many levels of symbolic links"));
+            throw std::runtime_error(
+                cannotWriteText(path, text(TextId::TooManyLinks, language), language));
         const fs::path link = fs::read_symlink(current, ec);
         if (ec)
-            throw std::runtime_error(cannotWriteText(path, ec.message()));
+            throw std::runtime_error(cannotWriteText(path, ec.message(), language));
         current = link.is_absolute() ? link : current.parent_path() / link;
     }
     // A link that ends in "dir/", "." or ".." names a folder, whether it exists or not.
     const fs::path name = current.filename();
     if (name.empty() || name == "." || name == "..")
-        throw std::runtime_error(notRegularText(path, fs::file_type::directory));
+        throw std::runtime_error(notRegularText(path, fs::file_type::directory, language));
     const fs::file_status status = fs::status(current, ec);
     if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular)
         return current;
     if (ec)
-        throw std::runtime_error(cannotWriteText(path, ec.message()));
-    throw std::runtime_error(notRegularText(path, status.type()));
+        throw std::runtime_error(cannotWriteText(path, ec.message(), language));
+    throw std::runtime_error(notRegularText(path, status.type(), language));
 }
 
 } // namespace
 
-void writeFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const fs::path target = fileToReplace(path);
+void writeFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                    Language language) {
+    const fs::path target = fileToReplace(path, language);
     // Through a link, the message also names the file that could not be written.
     std::string shown = path;
     if (target != pathFromUtf8(path)) {
@@ -167,13 +165,13 @@ void writeFileWhole(const std::string& path, const std::vector<std::uint8_t>& by
     partPath += ".part-" + std::to_string(random());
     PartFile part(partPath);
     if (!part.isOpen())
-        throw std::runtime_error(cannotWriteText(shown, part.error()));
+        throw std::runtime_error(cannotWriteText(shown, part.error(), language));
     if (!part.write(bytes))
-        throw std::runtime_error(cannotWriteText(shown, part.error()));
+        throw std::runtime_error(cannotWriteText(shown, part.error(), language));
     std::error_code ec;
     fs::rename(partPath, target, ec);
     if (ec)
-        throw std::runtime_error(cannotWriteText(shown, ec.message()));
+        throw std::runtime_error(cannotWriteText(shown, ec.message(), language));
     part.keep();
 }
 

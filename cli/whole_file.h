@@ -15,7 +15,8 @@ namespace zelk::cli {
 // link stays. Anything else that exists at path (a folder, FIFO, socket or device, or a
 // link to one) is refused and left as it was. Throws std::runtime_error naming the path
 // and the reason; the old file, if any, is then left as it was.
-void writeFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes);
+void writeFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                    Language language);
 
 // The whole of a file, at most maxBytes of it; throws std::runtime_error naming the path
 // and the reason in language (also when the file is larger).

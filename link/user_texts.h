@@ -107,6 +107,14 @@ enum class TextId {
     TakesOneImageFile,     // %1 the command
     TakesOneFolder,        // %1 the command
     NeedsOutputImage,
+    CannotWrite,      // %1 the file, %2 the reason
+    NotRegularTarget, // %1 what it is
+    TargetIsFolder,
+    TargetIsFifo,
+    TargetIsSocket,
+    TargetIsDevice,
+    TargetIsOther,
+    TooManyLinks,
     JsonWithStandardOutput,
     StandardOutputFailed,
     StandardOutputName,    // %1 the command

@@ -238,7 +238,7 @@ TEST_P(PackTarget, IsWrittenThroughOrRefusedAndLeftAsItWas) {
     c.make(t);
     const auto before = namesUnder(t);
 
-    const auto run = runZelk({"fs-pack", dir.file("web"), "-o", t + "/out"});
+    const auto run = runZelkInEnglish({"fs-pack", dir.file("web"), "-o", t + "/out"});
 
     EXPECT_EQ(fs::symlink_status(t + "/out").type(), c.outType);
     auto after = namesUnder(t);
@@ -342,6 +342,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  "", fs::file_type::symlink, "too many levels of symbolic links"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A Russian run says the same in Russian.
+TEST(PackTargetInRussian, NamesWhatTheTargetIs) {
+    TempDir dir;
+    makeWebFolder(dir.file("web"));
+    makeFifo(dir.file("pipe"));
+    const auto run = runZelk({"fs-pack", dir.file("web"), "-o", dir.file("pipe")});
+    EXPECT_EQ(1, run.exitCode) << run.describe();
+    EXPECT_NE(std::string::npos,
+              run.err.find("не удается записать \"" + dir.file("pipe") +
+                           "\": это FIFO, а не обычный файл; он оставлен как был"))
+        << run.err;
+}
+
 // A device node made in the test's own folder (never a real one of /dev): needs root, as
 // CI has.
 TEST(PackTargetDevice, IsRefusedAndStaysADevice) {
@@ -350,7 +363,7 @@ TEST(PackTargetDevice, IsRefusedAndStaysADevice) {
     const std::string out = dir.file("null");
     if (mknod(out.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
         GTEST_SKIP() << "mknod needs root: " << std::strerror(errno);
-    const auto run = runZelk({"fs-pack", dir.file("web"), "-o", out});
+    const auto run = runZelkInEnglish({"fs-pack", dir.file("web"), "-o", out});
     EXPECT_EQ(1, run.exitCode) << run.describe();
     EXPECT_NE(std::string::npos, run.err.find("it is a device, not a regular file")) << run.err;
     EXPECT_EQ(fs::file_type::character, fs::symlink_status(out).type());
@@ -366,7 +379,7 @@ TEST(PackToStandardOutput, GivesTheImageAloneThereAndTheListOnStandardError) {
     ASSERT_EQ(0, runZelk({"fs-pack", dir.file("web"), "-o", dir.file("web.img")}).exitCode);
     const auto image = readBytes(dir.file("web.img"));
 
-    const auto run = runZelk({"fs-pack", dir.file("web"), "-o", "-"});
+    const auto run = runZelkInEnglish({"fs-pack", dir.file("web"), "-o", "-"});
     ASSERT_EQ(0, run.exitCode) << run.describe();
     EXPECT_EQ(std::string(image.begin(), image.end()), run.out);
     const auto lines = linesOf(run.err);
@@ -400,7 +413,8 @@ TEST(FsPackLinks, LinksLeftOutAreRowsOfTheTableWhereTheWalkMetThem) {
     std::filesystem::create_symlink("css", web + "/alias");
     std::filesystem::create_symlink("..", web + "/css/up");
     std::filesystem::create_symlink("index.html", web + "/start.html");
-    const auto run = runZelk({"fs-pack", "--no-gzip", "--no-minify", web, "-o", dir.file("w.img")});
+    const auto run =
+        runZelkInEnglish({"fs-pack", "--no-gzip", "--no-minify", web, "-o", dir.file("w.img")});
     ASSERT_EQ(0, run.exitCode) << run.describe();
     const auto lines = linesOf(run.out);
     ASSERT_EQ(7u, lines.size()) << run.out;

@@ -143,7 +143,7 @@ TEST_P(AddressErrors, ExitTwoWithTheReasonAndNothingSent) {
     }
     const std::size_t heardBefore = device_->countLog("recv");
 
-    const auto run = runZelk(args);
+    const auto run = zelk::test::runZelkInEnglish(args);
 
     EXPECT_EQ(2, run.exitCode) << run.describe();
     EXPECT_EQ("", run.out);
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"FsDeviceTwice", {"fs", "DEV", "DEV", "."}, "given twice"},
         AddressCase{"GroupAbove255", {"reboot", "127.0.0.256"}, "larger than 255"},
         AddressCase{"NoDevice", {"net", "0.0.0.0"}, "names no device"},
-        AddressCase{"HostName", {"startup", "localhost"}, "is not an IPv4 address"},
+        AddressCase{"HostName", {"startup", "localhost"}, "is not a device's IPv4 address"},
         AddressCase{"BroadcastGroupAbove255",
                     {"search", "--wait", "0.3", "--broadcast", "127.0.0.300"},
                     "larger than 255"}),
