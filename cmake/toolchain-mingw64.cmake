@@ -1,28 +1,8 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (packages g++-mingw-w64-x86-64-posix,
-# libz-mingw-w64-dev). The posix thread model gives std::thread and std::mutex.
+# libz-mingw-w64-dev).
 #
 # Every program is linked fully static (libgcc, libstdc++, winpthread, zlib), so the .exe
 # runs under Wine or on a Windows machine without hunting for DLLs.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw64-common.cmake)
 
-set(ZELK_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${ZELK_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ZELK_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${ZELK_MINGW_TRIPLE}-windres)
-
-# Headers and libraries come from the MinGW sysroot only; programs (cmake, ninja) from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${ZELK_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# ctest runs the Windows programs through Wine, in the prefix the caller chose (WINEPREFIX).
-find_program(ZELK_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(ZELK_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${ZELK_WINE})
-endif()
