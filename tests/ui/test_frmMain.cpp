@@ -357,7 +357,8 @@ void TestFrmMain::firmwareDialogListsEveryKindFirst() {
         names.sort();
         return names;
     };
-    QTRY_COMPARE(shown(), listed);
+    // The dialog lists a folder on a thread of its own; a slow (sanitizer) build takes longer.
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), listed, 30000);
 }
 
 void TestFrmMain::folders() {
