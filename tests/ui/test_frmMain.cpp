@@ -338,7 +338,9 @@ void TestFrmMain::firmwareDialogListsEveryKindFirst_data() {
 void TestFrmMain::firmwareDialogListsEveryKindFirst() {
     QFETCH(int, filter);
     QFETCH(QStringList, listed);
-    zelk::test::TempDir files;
+    // One folder for every row: a folder removed under a dialog's asynchronous listing can
+    // leave the next dialog showing the file system's root.
+    static zelk::test::TempDir files;
     for (const char* name : {"a.hex", "FW.HEX", "b.bin", "c.elf", "prog.ELF", "notes.txt", "hex"}) {
         QFile file(QString::fromStdString(files.file(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
