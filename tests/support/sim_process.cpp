@@ -66,16 +66,6 @@ pid_t spawn(const std::vector<std::string>& args, int outFd, const std::string& 
     return pid;
 }
 
-std::size_t countLines(const std::string& text, const std::string& needle) {
-    std::size_t count = 0;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.find(needle) != std::string::npos)
-            ++count;
-    return count;
-}
-
 } // namespace
 
 std::string nextLoopbackAddress() {
@@ -180,35 +170,6 @@ void SimProcess::start(SimConfig config) {
             continue; // another test program holds one of the addresses
         throw std::runtime_error("zelk-sim did not get ready (exit code " + std::to_string(code) +
                                  "): " + err);
-    }
-}
-
-std::string SimProcess::storedFile(std::size_t device, std::uint16_t command) const {
-    return storeDir() + "/" + address(device) + "-cmd" + std::to_string(command) + ".bin";
-}
-
-std::vector<std::uint8_t> SimProcess::storedBytes(std::size_t device, std::uint16_t command) const {
-    const std::string text = readFile(storedFile(device, command));
-    return {text.begin(), text.end()};
-}
-
-std::string SimProcess::log() const {
-    return readFile(dir_.file("sim.log"));
-}
-
-std::size_t SimProcess::countLog(const std::string& text) const {
-    return countLines(log(), text);
-}
-
-bool SimProcess::waitForLog(const std::string& text, std::size_t occurrences,
-                            std::chrono::milliseconds timeout) const {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (countLog(text) >= occurrences)
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
