@@ -47,8 +47,8 @@ stage "building the programs" cmake --build "$build" --parallel "$(nproc)"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n "$version" ]] || die "no project version in $build/CMakeCache.txt"
-name=zelk-tool-$version-win64
-folder=$build/package/$name
+package_name=zelk-tool-$version-win64
+folder=$build/package/$package_name
 
 dll_folders=("$qt/bin" "$(dirname "$($host-g++-posix -print-file-name=libstdc++-6.dll)")" "/usr/$host/lib")
 
@@ -82,6 +82,9 @@ assemble() {
 
     # Every DLL the programs and plugins import, and what those import in turn.
     copy_imported_dlls "$folder" "${dll_folders[@]}" || return 1
+    # The runtime and Qt DLLs carry symbols (libstdc++-6.dll is 23 MB with them, 2 MB
+    # without); the programs need none of them.
+    find "$folder" -iname '*.dll' -exec $host-strip --strip-unneeded {} + || return 1
     say "  $(find "$folder" -type f | wc -l) files, $(du -sh "$folder" | cut -f1) unpacked"
 }
 stage "putting the folder together ($folder)" assemble
@@ -93,10 +96,10 @@ packages() {
         tail -30 "$build/cpack.log" >&2
         return 1
     }
-    mv -f "$build/package/cpack/$name.zip" "$build/package/cpack/$name.exe" "$build/"
+    mv -f "$build/package/cpack/$package_name.zip" "$build/package/cpack/$package_name.exe" "$build/"
 }
 stage "making the zip and the installer" packages
 
 took=$((SECONDS - total))
 say "done in $((took / 60)) min $((took % 60)) s:"
-ls -l "$build/$name.zip" "$build/$name.exe"
+ls -l "$build/$package_name.zip" "$build/$package_name.exe"
