@@ -28,6 +28,7 @@ if [[ -z "$package" ]]; then
     package=$(ls -t "$root"/build-windows/zelk-tool-*-win64.zip 2>/dev/null | head -1 || true)
 fi
 [[ -z "$package" || -e "$package" ]] || die "no package at $package"
+[[ -z "$package" ]] || package=$(realpath "$package")
 
 # --- builds ----------------------------------------------------------------------------
 generator=Ninja

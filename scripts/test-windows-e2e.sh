@@ -19,7 +19,8 @@
 #   default: the newest build-windows/zelk-tool-*-win64.zip. A folder laid out as the zip's
 #   (zelk-tool.exe at its top) serves as well. ZELK_NATIVE_BUILD (default "build") gives
 #   zelk-sim and the Linux zelk that makes the expected image. ZELK_E2E_OUTPUT (default
-#   build/windows-e2e) keeps the screenshots: the main window with the boards found, and
+#   build/windows-e2e) keeps the screenshots: the main window with the boards found, the
+#   main window after the firmware upload (the board's properties and the outcome), and
 #   the screen at a failure.
 # Needs root for the namespaces: outside CI it says so and skips (exit 77); CI must run it.
 set -euo pipefail
@@ -52,6 +53,7 @@ if [[ -z "$package" ]]; then
     [[ -n "$package" ]] || die "no build-windows/zelk-tool-*-win64.zip: run make windows first"
 fi
 [[ -e "$package" ]] || die "no package at $package"
+package=$(realpath "$package")
 
 say "native: zelk-sim and zelk"
 if [[ ! -f "$native/CMakeCache.txt" ]]; then
@@ -259,10 +261,14 @@ wait_gone "$progress" "the search's progress window"
 for n in 1 2; do
     grep -q "cmd=0" "$work/logs/board$n.log" || fail "board $n was not asked by the search"
 done
-xdotool sleep 0.5
-xwd -root -silent | convert xwd:- "$work/screen.png"
-eval "$(xdotool getwindowgeometry --shell "$main")"
-convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$output/zelk-tool-wine.png"
+# A picture of the main window alone: window_shot FILE_NAME
+window_shot() {
+    xdotool sleep 0.5
+    xwd -root -silent | convert xwd:- "$work/screen.png"
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$output/$1"
+}
+window_shot zelk-tool-wine.png
 say "search done; the window: $output/zelk-tool-wine.png"
 
 # Picks the first board found.
@@ -271,7 +277,9 @@ xdotool sleep 0.5
 stored_upload() { # command: the file the board that took the upload stored
     local n
     for n in 1 2; do
-        [[ -f "$work/store/board$n/0.0.0.0-cmd$1.bin" ]] && echo "$work/store/board$n/0.0.0.0-cmd$1.bin"
+        if [[ -f "$work/store/board$n/0.0.0.0-cmd$1.bin" ]]; then
+            echo "$work/store/board$n/0.0.0.0-cmd$1.bin"
+        fi
     done
 }
 wait_upload() { # command what
@@ -298,14 +306,15 @@ cmp "$work/firmware.bin" "$stored" || fail "the firmware stored by the board dif
 cmp "$work/firmware.bin" "$profile/.Zelk/firmware.bin" ||
     fail "the converted firmware.bin in the work folder differs"
 say "firmware: $(stat -c %s "$stored") bytes arrived unchanged (HEX converted by avr-objcopy.exe)"
+window_shot zelk-tool-wine-after-firmware.png
 
-# The web folder: chosen in Windows' folder dialog (the path, then the folder itself), the
-# options window taken as it is.
+# The web folder: its path pasted into Windows' folder dialog, the options window taken as
+# it is (Enter).
 click "${files_button[@]}"
 dialog=$(wait_new_window "$known" "the folder dialog")
 xdotool sleep 0.5
 paste_text "$site_win"
-xdotool key Return sleep 1 key Return
+xdotool key Return
 wait_gone "$dialog" "the folder dialog"
 options=$(wait_new_window "$known" "the file-system options window")
 xdotool sleep 0.3
@@ -319,7 +328,9 @@ cmp "$work/expected.img" "$stored" || fail "the image stored by the board differ
 say "web folder: the image of $(stat -c %s "$stored") bytes arrived as zelk fs-pack makes it"
 
 # Closing the main window ends the program.
-xdotool windowclose "$main" 2>/dev/null || xdotool key --window "$main" alt+F4
+# As a user does it, with Alt+F4 (destroying the X window would pass Windows no close).
+timeout 10 xdotool windowfocus --sync "$main" || true
+xdotool key alt+F4
 program=${pids[-1]}
 deadline=$((SECONDS + step_limit))
 while kill -0 "$program" 2>/dev/null && ((SECONDS < deadline)); do

@@ -1,5 +1,6 @@
 #include "u_frmFsOptions.h"
 
+#include "tool_window.h"
 #include "ui_u_frmFsOptions.h"
 
 #include <QRegularExpression>
@@ -8,9 +9,7 @@
 TfrmFSOptions::TfrmFSOptions(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmFSOptions>()) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    makeToolWindow(*this);
 
     ui->edSize->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->edSize));

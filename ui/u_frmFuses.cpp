@@ -2,6 +2,7 @@
 
 #include "pin_encoding.h"
 #include "startup_exchange.h"
+#include "tool_window.h"
 #include "u_ZelkInfo.h"
 #include "ui_u_frmFuses.h"
 
@@ -43,9 +44,7 @@ zelk::PinMode pinModeOf(Qt::CheckState state) {
 TfrmFuses::TfrmFuses(TZelkWebInfo* record, QWidget* parent)
     : QDialog(parent), record_(record), ui(std::make_unique<Ui::TfrmFuses>()) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    makeToolWindow(*this);
 
     // Qt's three-state cycle is the one wanted here: unchecked, indeterminate, checked.
     for (int pin = 0; pin < kPinCount; ++pin) {

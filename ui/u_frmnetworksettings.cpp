@@ -2,6 +2,7 @@
 
 #include "address_text.h"
 #include "exchange.h"
+#include "tool_window.h"
 #include "u_ZelkInfo.h"
 #include "ui_u_frmnetworksettings.h"
 #include "user_text.h"
@@ -52,9 +53,7 @@ std::string toStd(const QByteArray& bytes) {
 TfrmNetworkSettings::TfrmNetworkSettings(TZelkWebInfo* record, QWidget* parent)
     : QDialog(parent), record_(record), ui(std::make_unique<Ui::TfrmNetworkSettings>()) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    makeToolWindow(*this);
 
     connect(ui->rbHWMac, &QRadioButton::toggled, this, &TfrmNetworkSettings::rbHWMacChange);
     connect(ui->rbUserMac, &QRadioButton::toggled, this, &TfrmNetworkSettings::rbUserMacChange);
