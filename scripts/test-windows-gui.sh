@@ -7,8 +7,9 @@
 #   2. the zelk tests (tests/cli) with zelk.exe under Wine in place of zelk: the same
 #      exchanges, uploads, images and messages as on Linux. Left out, as they make no sense
 #      on Windows: the parsers' unit tests (no program is run), the search in network
-#      namespaces (the window's search in a namespace is in test-windows-e2e.sh), and the
-#      progress rows on a Linux pseudo-terminal.
+#      namespaces (the window's search in a namespace is in test-windows-e2e.sh), the
+#      progress rows on a Linux pseudo-terminal, and fs-pack's cases of FIFOs, sockets,
+#      devices and symbolic links.
 # Everything in a private Wine prefix whose user (and so the profile and temporary folders)
 # has Cyrillic letters and a space in the name. Nothing leaves loopback.
 #
@@ -67,9 +68,10 @@ trap 'exit 130' INT TERM
 
 unset DISPLAY WAYLAND_DISPLAY
 make_prefix "$work/prefix"
-export_runtime_path
-# One server for the whole run, instead of one per started program.
+# One server for the whole run, instead of one per started program; started before anything
+# else of Wine's (winepath too) would start a short-lived one.
 wineserver -p
+export_runtime_path
 start_ready broker_pid line "$native/tests/windows/sim_broker" "$native/sim/zelk-sim" ||
     die "sim_broker did not start"
 export ZELK_SIM_BROKER=127.0.0.1:${line#ready }
@@ -96,18 +98,40 @@ if [[ -z "${ZELK_AVR_OBJCOPY:-}" && -x "$root/scripts/build-avr-objcopy-windows.
     ZELK_AVR_OBJCOPY=$("$root/scripts/build-avr-objcopy-windows.sh" --print-path 2>/dev/null || true)
 fi
 if [[ -f "${ZELK_AVR_OBJCOPY:-}" ]]; then
+    # zelk.exe looks for it in its own folder, as in the package.
+    cp "$ZELK_AVR_OBJCOPY" "$cross/cli/avr-objcopy.exe"
     export ZELK_AVR_OBJCOPY
     ZELK_AVR_OBJCOPY=$(winepath -w "$ZELK_AVR_OBJCOPY" 2>/dev/null)
 else
-    say "no avr-objcopy.exe (make windows builds it): the HEX conversion test is left out"
+    say "no avr-objcopy.exe (make windows builds it): the HEX conversion tests are left out"
     unset ZELK_AVR_OBJCOPY
 fi
 programs=$(cd "$cross/tests" && find workers ui dialogs -maxdepth 1 -name '*.exe' -type f | sort)
 [[ -n "$programs" ]] || die "the Windows build made no test programs in $cross/tests"
+# Under Wine a Qt Test program's own output does not reach the terminal: it writes its
+# results to a file, shown here.
+run_test_program() { # program
+    local name results args=(-platform offscreen) code=0
+    name=$(basename "$1" .exe)
+    results=$work/results/$name.txt
+    # Qt Test programs are named *_test_*; the others are GoogleTest programs.
+    [[ "$name" == *_test_* ]] && args+=(-o "$(winepath -w "$results" 2>/dev/null),txt")
+    timeout "$run_limit" "$wine" "$cross/tests/$1" "${args[@]}" || code=$?
+    if [[ -f "$results" ]]; then
+        if ((code == 0)); then
+            grep -E '^Totals' "$results" || true
+        else
+            grep -vE '^(PASS|QWARN|QDEBUG|QINFO)' "$results" | grep -vE 'This plugin does not support' || true
+        fi
+    fi
+    return "$code"
+}
+mkdir -p "$work/results"
 for program in $programs; do
-    # Qt Test and GoogleTest alike: offscreen, as the Linux suite runs them.
-    step "$(basename "$program") under Wine" env QT_QPA_PLATFORM=offscreen \
-        timeout "$run_limit" "$wine" "$cross/tests/$program"
+    # Offscreen, as the Linux suite runs them. Wine passes no QT_* variable on to Windows
+    # programs, so the platform goes as an argument (Qt Test takes it; GoogleTest and
+    # QCoreApplication leave it alone).
+    step "$(basename "$program") under Wine" run_test_program "$program"
 done
 
 # --- 2. zelk.exe in the zelk tests ------------------------------------------------------
@@ -115,10 +139,14 @@ export ZELK_EXE=$cross/cli/zelk.exe ZELK_WINE=$wine
 [[ -f "$ZELK_EXE" ]] || die "the Windows build made no $ZELK_EXE"
 # Wine starts in a folder of its Z: drive, so that the tests' Linux paths reach the files.
 cd "$work"
+# Left out: the fs-pack targets and folder entries that only Linux has (FIFOs, sockets,
+# devices, symbolic links; under Wine a Linux link looks like the file it names).
+unix_only='FsPackLinks.*:PackTargetDevice.*:PackTargetInRussian.*:Kinds/PackTarget.*link*'
+unix_only+=':Kinds/PackTarget.*/fifo:Kinds/PackTarget.*/socket'
 for program in "${cli_tests[@]}"; do
     step "$program with zelk.exe under Wine" \
         timeout "$run_limit" "$native/tests/cli/$program" \
-        --gtest_filter="${ZELK_WINDOWS_CLI_FILTER:-*}"
+        --gtest_filter="${ZELK_WINDOWS_CLI_FILTER:-*-$unix_only}"
 done
 
 echo "$script_name: $passed passed, $failed failed${failures:+ (${failures[*]})}"

@@ -61,13 +61,13 @@ windows_path_list() {
 }
 
 # Where a program built against that Qt finds its DLLs when it runs from the build tree:
-# Qt's own, the MinGW C++ runtime and winpthread.
+# Qt's own, the MinGW C++ runtime and winpthread. (Qt finds its plugins beside its own DLLs;
+# Wine would not pass a QT_PLUGIN_PATH on anyway.)
 export_runtime_path() {
     local runtime
     runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
     WINEPATH=$(windows_path_list "$qt/bin" "$runtime" /usr/x86_64-w64-mingw32/lib)
-    QT_PLUGIN_PATH=$(winepath -w "$qt/plugins" 2>/dev/null)
-    export WINEPATH QT_PLUGIN_PATH
+    export WINEPATH
 }
 
 # A private Wine prefix in DIR whose user has Cyrillic letters and a space in the name, so

@@ -128,6 +128,11 @@ ZelkRun runZelk(const ZelkStart& start) {
     const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> extra = start.environment;
     extra.push_back("LC_MESSAGES=" + start.messagesLocale);
+    // LANG and LC_ALL are taken away below to choose zelk's language. Wine reads the user's
+    // name (and so the profile and temporary folders) in the character set of LC_CTYPE, so
+    // under Wine that stays UTF-8: a Cyrillic user name would otherwise name no folder.
+    if (programUnderTest().size() > 1)
+        extra.push_back("LC_CTYPE=C.UTF-8");
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string name = nameOf(*e);

@@ -2,6 +2,8 @@
 // its log are plain files in the test's own folder.
 #include "sim_process.h"
 
+#include "utf8_path.h"
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -11,8 +13,10 @@ namespace zelk::test {
 
 namespace {
 
+// The path is UTF-8 text; on Windows a narrow path would be read in the ANSI code page, and a
+// Cyrillic profile folder would not be found.
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathFromUtf8(path), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

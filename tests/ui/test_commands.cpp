@@ -596,6 +596,9 @@ void TestCommands::fileSystemBuildFailure() {
 }
 
 void TestCommands::fileSystemLinkOutOfTheFolder() {
+#ifdef _WIN32
+    QSKIP("QFile::link makes a shortcut (.lnk) on Windows, an ordinary file to the image build");
+#endif
     // A downloaded folder carrying a link to the workstation's own files.
     const std::string folder = files_->file("site");
     writeFile(QString::fromStdString(folder + "/index.html"), "<p>x</p>");

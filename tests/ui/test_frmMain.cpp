@@ -367,7 +367,13 @@ void TestFrmMain::folders() {
     const QString application = QString::fromStdString(window_->applicationFolder());
     QCOMPARE(application, QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"));
     const QString work = QString::fromStdString(window_->workFolder());
-    QCOMPARE(work, QDir::toNativeSeparators(QString::fromStdString(home_->path()) + "/.Zelk"));
+#ifdef _WIN32
+    // There the profile folder comes from the user's account, whatever the environment says.
+    const QString home = QDir::homePath();
+#else
+    const QString home = QString::fromStdString(home_->path());
+#endif
+    QCOMPARE(work, QDir::toNativeSeparators(home + "/.Zelk"));
     QVERIFY(QFileInfo(work).isDir());
 }
 

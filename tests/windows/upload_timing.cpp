@@ -44,11 +44,11 @@ int main(int argc, char** argv) {
     zelk::MemoryStream stream(std::move(bytes));
     zelk::UdpSocket socket;
     socket.setTimeout(500);
-    std::uint16_t sequence = 0;
     Quiet quiet;
     const auto began = std::chrono::steady_clock::now();
-    const zelk::UploadOutcome outcome = zelk::uploadBlocks(
-        socket, stream, zelk::proto::kCmdFirmware, argv[1], sequence, quiet, quiet);
+    const zelk::UploadOutcome outcome =
+        zelk::uploadBlocks(socket, stream, zelk::proto::kCmdFirmware, argv[1], quiet, quiet)
+            .outcome;
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - began);
     if (outcome != zelk::UploadOutcome::Done) {
