@@ -14,6 +14,9 @@ class ActivateWhenShown : public QObject {
         // Once the show has gone through the window system, as a click into it would.
         if (watched == &window_ && event->type() == QEvent::Show)
             QTimer::singleShot(0, &window_, [w = &window_] {
+                // Unless it was closed again in the meantime.
+                if (!w->isVisible())
+                    return;
                 w->raise();
                 w->activateWindow();
             });
