@@ -111,6 +111,14 @@ class Lab {
     std::vector<std::unique_ptr<SimProcess>> devices_;
 };
 
+// The search must end with its wait of 3 s, not long after. A sanitized zelk, started beside
+// the other sanitizer runs, needs more of that margin.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kSearchEndsWithinMs = 6500;
+#else
+constexpr long kSearchEndsWithinMs = 4500;
+#endif
+
 bool inCi() {
     const char* ci = std::getenv("CI");
     return ci && std::string(ci) == "true";
@@ -132,7 +140,7 @@ TEST(SearchInNamespaces, TwoHundredDevicesOnOneNetworkAreAllListedWithinTheWait)
     start.launcher = {"ip", "netns", "exec", lab.workstation()};
     const auto run = runZelk(start);
     ASSERT_EQ(0, run.exitCode) << run.describe();
-    EXPECT_LT(run.took.count(), 4500) << "the search ends with its wait";
+    EXPECT_LT(run.took.count(), kSearchEndsWithinMs) << "the search ends with its wait";
 
     std::set<std::string> ips;
     std::set<std::string> macs;
