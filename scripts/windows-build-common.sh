@@ -12,13 +12,15 @@ die() {
 }
 
 # Runs one stage and reports how long it took: stage NAME COMMAND...
+# Its locals are named for it alone: bash lets the command see them, and a plain "name" or
+# "start" would hide the caller's variables of that name.
 stage() {
-    local name=$1 start=$SECONDS
+    local stage_name=$1 stage_start=$SECONDS
     shift
-    say "$name ..."
-    "$@" || die "$name failed (exit code $?)"
-    local took=$((SECONDS - start))
-    say "$name: done in $((took / 60)) min $((took % 60)) s"
+    say "$stage_name ..."
+    "$@" || die "$stage_name failed (exit code $?)"
+    local stage_took=$((SECONDS - stage_start))
+    say "$stage_name: done in $((stage_took / 60)) min $((stage_took % 60)) s"
 }
 
 as_root() {

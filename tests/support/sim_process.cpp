@@ -8,13 +8,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <spawn.h>
-#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -28,13 +25,6 @@ using Clock = std::chrono::steady_clock;
 // The simulator's exit code when it could not bind an address.
 constexpr int kBindFailed = 1;
 constexpr int kAddressAttempts = 8;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int exitCodeOf(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -165,7 +155,7 @@ void SimProcess::start(SimConfig config) {
         waitpid(pid_, &status, 0);
         const int code = exitCodeOf(status);
         pid_ = -1;
-        const std::string err = readFile(errPath);
+        const std::string err = readWholeFile(errPath);
         if (chooseAddresses && code == kBindFailed && attempt < kAddressAttempts)
             continue; // another test program holds one of the addresses
         throw std::runtime_error("zelk-sim did not get ready (exit code " + std::to_string(code) +
@@ -189,8 +179,8 @@ SimRun runSim(const std::vector<std::string>& args, std::chrono::milliseconds ti
     const pid_t pid = spawn(argv, -1, dir.file("out.txt"), dir.file("err.txt"));
     SimRun run;
     run.exitCode = waitForExit(pid, Clock::now() + timeout);
-    run.out = readFile(dir.file("out.txt"));
-    run.err = readFile(dir.file("err.txt"));
+    run.out = readWholeFile(dir.file("out.txt"));
+    run.err = readWholeFile(dir.file("err.txt"));
     return run;
 }
 

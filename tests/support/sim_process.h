@@ -88,6 +88,9 @@ class SimProcess {
     int exitCode_ = -1;
 };
 
+// The whole of a file (UTF-8 path) a simulator or a run wrote; empty when it cannot be read.
+std::string readWholeFile(const std::string& path);
+
 // The outcome of a simulator run to its end (for option errors, --help).
 struct SimRun {
     int exitCode = -1; // -1 when it ended by a signal or had to be killed

@@ -11,16 +11,16 @@
 
 namespace zelk::test {
 
-namespace {
-
 // The path is UTF-8 text; on Windows a narrow path would be read in the ANSI code page, and a
 // Cyrillic profile folder would not be found.
-std::string readFile(const std::string& path) {
+std::string readWholeFile(const std::string& path) {
     std::ifstream in(pathFromUtf8(path), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+namespace {
 
 std::size_t countLines(const std::string& text, const std::string& needle) {
     std::size_t count = 0;
@@ -39,12 +39,12 @@ std::string SimProcess::storedFile(std::size_t device, std::uint16_t command) co
 }
 
 std::vector<std::uint8_t> SimProcess::storedBytes(std::size_t device, std::uint16_t command) const {
-    const std::string text = readFile(storedFile(device, command));
+    const std::string text = readWholeFile(storedFile(device, command));
     return {text.begin(), text.end()};
 }
 
 std::string SimProcess::log() const {
-    return readFile(dir_.file("sim.log"));
+    return readWholeFile(dir_.file("sim.log"));
 }
 
 std::size_t SimProcess::countLog(const std::string& text) const {

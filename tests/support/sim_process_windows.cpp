@@ -10,10 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
